@@ -1,0 +1,1 @@
+namespace mk::app { int RunCommandLine(int argc, char** argv); }

@@ -1,0 +1,35 @@
+#pragma once
+// Data assets: shared, read-mostly records loaded from content (tower kinds, enemy kinds,
+// animation controllers). Declared with MK_TYPE like components and registered here.
+#include <string>
+
+#include "platform/reflect.h"
+#include "platform/ref.h"
+
+namespace mk {
+
+class DataAsset : public Object {
+public:
+    static const char* StaticTypeName() { return "DataAsset"; }
+    virtual const TypeInfo& type() const = 0;
+    // The content path the asset was loaded from ("" when made in code).
+    const std::string& contentPath() const { return path_; }
+    void SetContentPath(std::string p) { path_ = std::move(p); }
+
+private:
+    std::string path_;
+};
+
+template <class T>
+TypeInfo& RegisterAsset() {
+    auto& reg = TypeRegistry::Get();
+    if (const TypeInfo* found = reg.Find(T::StaticTypeName())) return const_cast<TypeInfo&>(*found);
+    TypeInfo& info = reg.Add(T::StaticTypeName());
+    info.createAsset = [] { return std::make_unique<T>(); };
+    info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+    TypeBuilder<T> b(info);
+    T::Reflect(b);
+    return info;
+}
+
+}  // namespace mk

@@ -1,0 +1,729 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/callbacks.h"
+#include "platform/content.h"
+#include "platform/platform_types.h"
+
+namespace mk {
+
+struct Engine::RunningSequence {
+    uint64_t id = 0;
+    Ref<Component> owner;
+    const Component* ownerRaw = nullptr;
+    std::string name;
+    Sequence::Handle handle;
+    double wakeTime = 0;
+    uint64_t wakeFrame = 0;
+    bool dead = false;
+    bool running = false;
+};
+
+struct Engine::PendingCall {
+    Ref<Component> owner;
+    const Component* ownerRaw = nullptr;
+    std::string method;
+    double due = 0;
+    bool done = false;
+};
+
+struct Engine::Delayed {
+    Ref<Object> target;
+    double due = 0;
+};
+
+namespace {
+bool Earlier(const Component* a, const Component* b) {
+    const int oa = a->order(), ob = b->order();
+    if (oa != ob) return oa < ob;
+    return a->sequenceNumber() < b->sequenceNumber();
+}
+constexpr double kTimeEpsilon = 1e-7;
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : options_(options),
+      random_(options.seed),
+      vibration_(std::make_unique<Vibration>()),
+      store_(KeyValueStore::InMemory()) {
+    log_.SetEcho(options.echoLog);
+    RegisterPlatformTypes();
+}
+
+Engine::~Engine() {
+    // Tear the world down without lifecycle calls: components may not outlive their engine.
+    for (auto& s : sequences_)
+        if (s->handle) s->handle.destroy();
+    sequences_.clear();
+    for (auto& o : objects_)
+        if (o) o->transform_.children_.clear(), o->transform_.parent_ = nullptr;
+    objects_.clear();
+    content_.reset();
+}
+
+void Engine::SetContent(std::unique_ptr<ContentLibrary> c) { content_ = std::move(c); }
+
+// ---- objects ------------------------------------------------------------------------------
+
+SceneObject* Engine::NewObject(const std::string& name, SceneObject* parent, bool asTemplate) {
+    auto obj = std::make_unique<SceneObject>(*this, name);
+    SceneObject* raw = obj.get();
+    raw->isTemplate_ = asTemplate;
+    raw->slot_ = objects_.size();
+    objects_.push_back(std::move(obj));
+    if (parent) {
+        raw->transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&raw->transform_);
+    }
+    return raw;
+}
+
+SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent) {
+    SceneObject* o = NewObject(name, parent, false);
+    RefreshActivation({o});
+    return o;
+}
+
+SceneObject* Engine::CreateTemplateObject(const std::string& name, SceneObject* parent) {
+    return NewObject(name, parent, true);
+}
+
+size_t Engine::ObjectCount() const {
+    size_t n = 0;
+    for (const auto& o : objects_)
+        if (o && !o->isTemplate_) ++n;
+    return n;
+}
+
+std::vector<SceneObject*> Engine::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (o && !o->isTemplate_ && !o->transform_.parent_) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Engine::FindObject(const std::string& name) const {
+    for (const auto& o : objects_)
+        if (o && o->activeInHierarchy() && o->name() == name) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (o && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
+    return out;
+}
+
+void Engine::KeepAcrossLoads(SceneObject& obj) {
+    Transform* root = obj.transform().root();
+    root->object().keepAcrossLoads_ = true;
+}
+
+// ---- cloning ------------------------------------------------------------------------------
+
+namespace {
+void RemapField(const TypeDesc& desc, void* field, const std::map<Object*, Object*>& map) {
+    if (!desc.hasRefs) return;
+    switch (desc.kind) {
+        case FieldKind::ObjectRef:
+        case FieldKind::ComponentRef:
+        case FieldKind::AssetRef: {
+            Object* target = desc.getRef(field);
+            if (!target) return;
+            auto it = map.find(target);
+            if (it != map.end()) desc.setRef(field, it->second);
+            return;
+        }
+        case FieldKind::List: {
+            const size_t n = desc.size(field);
+            for (size_t i = 0; i < n; ++i) RemapField(*desc.element, desc.at(field, i), map);
+            return;
+        }
+        case FieldKind::Record:
+            for (const auto& f : desc.record->fields) RemapField(*f.type, f.access(field), map);
+            return;
+        case FieldKind::Callbacks:
+            for (auto& e : static_cast<CallbackList*>(field)->entries) {
+                auto it = map.find(e.target.get());
+                if (it != map.end()) e.target.Reset(dynamic_cast<SceneObject*>(it->second));
+            }
+            return;
+        default:
+            return;
+    }
+}
+}  // namespace
+
+SceneObject* Engine::CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
+                               std::vector<std::pair<Component*, Component*>>& pairs) {
+    // Built outside the world (as a template) so no lifecycle call sees a half-made copy.
+    SceneObject* copy = NewObject(original.name(), nullptr, true);
+    copy->tag_ = original.tag_;
+    copy->layer_ = original.layer_;
+    copy->activeSelf_ = original.activeSelf_;
+    copy->contentId_ = original.contentId_;
+    copy->transform_.localPosition_ = original.transform_.localPosition_;
+    copy->transform_.localRotation_ = original.transform_.localRotation_;
+    copy->transform_.localScale_ = original.transform_.localScale_;
+    map[&original] = copy;
+    for (const auto& c : original.components_) {
+        const TypeInfo& type = c->type();
+        if (!type.createComponent) continue;
+        auto fresh = type.createComponent();
+        fresh->object_ = copy;
+        fresh->enabled_ = c->enabled_;
+        fresh->seq_ = ++nextComponentSeq_;
+        map[c.get()] = fresh.get();
+        pairs.emplace_back(c.get(), fresh.get());
+        copy->components_.push_back(std::move(fresh));
+    }
+    for (Transform* child : original.transform_.children_) {
+        SceneObject* childCopy = CloneTree(child->object(), map, pairs);
+        childCopy->transform_.parent_ = &copy->transform_;
+        copy->transform_.children_.push_back(&childCopy->transform_);
+    }
+    return copy;
+}
+
+void Engine::FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
+                          const std::vector<std::pair<Component*, Component*>>& pairs) {
+    for (const auto& [from, to] : pairs) {
+        for (const auto& f : to->type().fields) {
+            f.type->copy(f.access(to), f.access(from));
+            RemapField(*f.type, f.access(to), map);
+        }
+    }
+    for (const auto& [from, to] : map) {
+        (void)from;
+        if (auto* so = dynamic_cast<SceneObject*>(to)) so->isTemplate_ = false;
+    }
+    RefreshActivation(roots);
+}
+
+SceneObject* Engine::Clone(SceneObject& original, SceneObject* parent) {
+    std::map<Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    SceneObject* copy = CloneTree(original, map, pairs);
+    if (parent) {
+        copy->transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&copy->transform_);
+    }
+    FinishClones({copy}, map, pairs);
+    return copy;
+}
+
+SceneObject* Engine::Clone(SceneObject& original, const vec3& position, const quat& rotation,
+                           SceneObject* parent) {
+    std::map<Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    SceneObject* copy = CloneTree(original, map, pairs);
+    if (parent) {
+        copy->transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&copy->transform_);
+    }
+    copy->transform_.SetPosition(position);
+    copy->transform_.SetRotation(rotation);
+    FinishClones({copy}, map, pairs);
+    return copy;
+}
+
+// ---- activation ---------------------------------------------------------------------------
+
+void Engine::HierarchyChanged(SceneObject& root) { RefreshActivation({&root}); }
+
+void Engine::RefreshActivation(const std::vector<SceneObject*>& roots) {
+    std::vector<SceneObject*> on, off;
+    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        const Transform* p = o->transform_.parent_;
+        const bool parentActive = p ? p->object().activeInHierarchy_ : true;
+        const bool now = !o->isTemplate_ && o->activeSelf_ && parentActive && !o->markedForDestroy_;
+        if (now != o->activeInHierarchy_) {
+            o->activeInHierarchy_ = now;
+            (now ? on : off).push_back(o);
+        }
+        const auto& kids = o->transform_.children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->object());
+    }
+    if (!off.empty()) Deactivate(off);
+    if (!on.empty()) Activate(on);
+}
+
+void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
+    std::vector<Ref<Component>> batch;
+    for (SceneObject* o : turnedOn)
+        for (const auto& c : o->components_) batch.emplace_back(c.get());
+    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        return Earlier(a.get(), b.get());
+    });
+    for (auto& ref : batch) {
+        Component* c = ref.get();
+        if (!c || c->destroyed_ || !c->object_->activeInHierarchy_) continue;
+        if (!c->created_) {
+            c->created_ = true;
+            c->OnCreate();
+        }
+        if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && c->object_->activeInHierarchy_) Enable(*c);
+    }
+}
+
+void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
+    for (SceneObject* o : turnedOff) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            StopAllSequences(*c);
+            if (c->enableCalled_) Disable(*c);
+        }
+    }
+}
+
+void Engine::Enable(Component& c) {
+    c.enableCalled_ = true;
+    frameAdded_.emplace_back(&c);
+    frameListDirty_ = true;
+    for (auto& m : modules_) m->ComponentActivated(c);
+    c.OnEnable();
+    if (!c.started_) QueueFirstFrame(c);
+}
+
+void Engine::Disable(Component& c) {
+    c.enableCalled_ = false;
+    c.OnDisable();
+    for (auto& m : modules_) m->ComponentDeactivated(c);
+}
+
+void Engine::QueueFirstFrame(Component& c) {
+    if (c.firstFrameQueued_) return;
+    c.firstFrameQueued_ = true;
+    firstFrameQueue_.emplace_back(&c);
+}
+
+void Engine::ComponentAttached(Component& c) {
+    c.seq_ = ++nextComponentSeq_;
+    SceneObject& o = c.object();
+    if (!o.activeInHierarchy_) return;
+    c.created_ = true;
+    c.OnCreate();
+    if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && o.activeInHierarchy_) Enable(c);
+}
+
+void Engine::ComponentEnabledChanged(Component& c) {
+    if (!c.object_->activeInHierarchy_ || !c.created_ || c.destroyed_) return;
+    if (c.enabled_ && !c.enableCalled_) Enable(c);
+    else if (!c.enabled_ && c.enableCalled_) Disable(c);
+}
+
+// ---- destruction --------------------------------------------------------------------------
+
+void Engine::Destroy(Object* target, float delay) {
+    if (!target) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({Ref<Object>(target), time_ + delay});
+        return;
+    }
+    destroyQueue_.emplace_back(target);
+}
+
+void Engine::DestroyImmediate(Object* target) {
+    if (auto* o = dynamic_cast<SceneObject*>(target)) DestroyNow(*o);
+    else if (auto* c = dynamic_cast<Component*>(target)) DestroyComponentNow(*c);
+}
+
+void Engine::DestroyNow(SceneObject& root) {
+    if (root.markedForDestroy_) return;
+    std::vector<SceneObject*> tree;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        tree.push_back(o);
+        for (Transform* t : o->transform_.children_) stack.push_back(&t->object());
+    }
+    for (SceneObject* o : tree) o->markedForDestroy_ = true;
+    RefreshActivation({&root});  // disables whatever was active
+    for (SceneObject* o : tree)
+        for (const auto& c : o->components_) {
+            StopAllSequences(*c);
+            if (c->created_ && !c->destroyed_) {
+                c->destroyed_ = true;
+                c->OnDestroy();
+            }
+            c->destroyed_ = true;
+        }
+    if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
+    root.transform_.parent_ = nullptr;
+    for (SceneObject* o : tree) {
+        o->transform_.children_.clear();
+        o->transform_.parent_ = nullptr;
+        objects_[o->slot_].reset();
+    }
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    StopAllSequences(c);
+    if (c.enableCalled_) Disable(c);
+    if (c.created_) c.OnDestroy();
+    c.destroyed_ = true;
+    auto& list = c.object_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
+// ---- scenes -------------------------------------------------------------------------------
+
+void Engine::RegisterScene(const std::string& name, SceneObject* sceneTemplate) {
+    scenes_[name] = sceneTemplate;
+}
+
+bool Engine::HasScene(const std::string& name) const {
+    auto it = scenes_.find(name);
+    return it != scenes_.end() && it->second;
+}
+
+std::vector<std::string> Engine::SceneNames() const {
+    std::vector<std::string> out;
+    for (const auto& [n, s] : scenes_)
+        if (s) out.push_back(n);
+    return out;
+}
+
+bool Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
+        return false;
+    }
+    pendingScene_ = name;
+    return true;
+}
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+    if (!HasScene(name)) {
+        log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
+        return nullptr;
+    }
+    asyncLoad_ = std::make_shared<SceneLoad>();
+    asyncLoad_->name_ = name;
+    return asyncLoad_;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+    if (!HasScene(name)) {
+        log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
+        return false;
+    }
+    SwitchScene(name);
+    return true;
+}
+
+void Engine::SwitchScene(const std::string& name) {
+    for (auto& m : modules_) m->SceneUnloading(*this);
+    for (SceneObject* root : RootObjects())
+        if (!root->keepsAcrossLoads()) DestroyNow(*root);
+    pendingCalls_.erase(std::remove_if(pendingCalls_.begin(), pendingCalls_.end(),
+                                       [](const PendingCall& p) { return !p.owner; }),
+                        pendingCalls_.end());
+    SceneObject* scene = scenes_[name].get();
+    sceneName_ = name;
+    std::map<Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    std::vector<SceneObject*> roots;
+    for (Transform* child : std::vector<Transform*>(scene->transform_.children_))
+        roots.push_back(CloneTree(child->object(), map, pairs));
+    FinishClones(roots, map, pairs);
+}
+
+// ---- sequences and scheduled calls --------------------------------------------------------
+
+SequenceHandle Engine::StartSequence(Component& owner, Sequence seq, std::string name) {
+    if (!seq.valid()) return {};
+    if (!owner.object().activeInHierarchy() || owner.destroyed_) {
+        log_.Error("timed sequence '" + name + "' not started: '" + owner.object().name() + "' is inactive");
+        return {};
+    }
+    auto s = std::make_unique<RunningSequence>();
+    s->id = ++nextSequenceId_;
+    s->owner = &owner;
+    s->ownerRaw = &owner;
+    s->name = std::move(name);
+    s->handle = seq.release();
+    RunningSequence& ref = *s;
+    sequences_.push_back(std::move(s));
+    const SequenceHandle h{ref.id};
+    Resume(ref);
+    return h;
+}
+
+void Engine::Resume(RunningSequence& s) {
+    s.running = true;
+    ++resumeDepth_;
+    s.handle.resume();
+    --resumeDepth_;
+    s.running = false;
+    auto& promise = s.handle.promise();
+    if (s.handle.done()) {
+        if (promise.error) {
+            try {
+                std::rethrow_exception(promise.error);
+            } catch (const std::exception& e) {
+                log_.Error("timed sequence '" + s.name + "' failed: " + e.what());
+            } catch (...) {
+                log_.Error("timed sequence '" + s.name + "' failed");
+            }
+        }
+        s.dead = true;
+        return;
+    }
+    if (promise.wait.kind == SequenceWait::Kind::Seconds) {
+        s.wakeTime = time_ + promise.wait.seconds;
+        s.wakeFrame = 0;
+    } else {
+        s.wakeTime = 0;
+        s.wakeFrame = frameCount_ + 1;
+    }
+}
+
+void Engine::StopSequence(SequenceHandle h) {
+    for (auto& s : sequences_)
+        if (s->id == h.id) s->dead = true;
+}
+
+void Engine::StopSequences(const Component& owner, const std::string& name) {
+    for (auto& s : sequences_)
+        if (s->ownerRaw == &owner && s->name == name) s->dead = true;
+}
+
+void Engine::StopAllSequences(const Component& owner) {
+    for (auto& s : sequences_)
+        if (s->ownerRaw == &owner) s->dead = true;
+}
+
+bool Engine::IsRunning(SequenceHandle h) const {
+    for (const auto& s : sequences_)
+        if (s->id == h.id) return !s->dead;
+    return false;
+}
+
+size_t Engine::RunningSequenceCount() const {
+    size_t n = 0;
+    for (const auto& s : sequences_) n += s->dead ? 0 : 1;
+    return n;
+}
+
+void Engine::CompactSequences() {
+    if (resumeDepth_ > 0) return;
+    std::erase_if(sequences_, [](const std::unique_ptr<RunningSequence>& s) {
+        if (!s->dead || s->running) return false;
+        s->handle.destroy();
+        return true;
+    });
+}
+
+void Engine::AdvanceSequences() {
+    const size_t n = sequences_.size();
+    for (size_t i = 0; i < n && i < sequences_.size(); ++i) {
+        RunningSequence& s = *sequences_[i];
+        if (s.dead) continue;
+        if (!s.owner) {
+            s.dead = true;
+            continue;
+        }
+        const bool due = s.wakeFrame ? frameCount_ >= s.wakeFrame : time_ + kTimeEpsilon >= s.wakeTime;
+        if (due) Resume(s);
+    }
+    CompactSequences();
+
+    // Scheduled calls, in the order they fall due.
+    std::vector<size_t> dueCalls;
+    for (size_t i = 0; i < pendingCalls_.size(); ++i)
+        if (!pendingCalls_[i].done && time_ + kTimeEpsilon >= pendingCalls_[i].due) dueCalls.push_back(i);
+    std::stable_sort(dueCalls.begin(), dueCalls.end(),
+                     [&](size_t a, size_t b) { return pendingCalls_[a].due < pendingCalls_[b].due; });
+    std::vector<PendingCall> calls;
+    for (size_t i : dueCalls) {
+        pendingCalls_[i].done = true;
+        calls.push_back(pendingCalls_[i]);
+    }
+    std::erase_if(pendingCalls_, [](const PendingCall& p) { return p.done; });
+    for (auto& call : calls) {
+        Component* c = call.owner.get();
+        if (!c) continue;
+        const MethodInfo* m = c->type().FindMethod(call.method, 0);
+        if (m && m->invoke) m->invoke(c, {});
+        else if (m && m->start && c->object().activeInHierarchy()) StartSequence(*c, m->start(c, {}), call.method);
+        else log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
+    }
+}
+
+void Engine::CallLater(Component& owner, const std::string& method, float delay) {
+    PendingCall p;
+    p.owner = &owner;
+    p.ownerRaw = &owner;
+    p.method = method;
+    p.due = time_ + std::max(0.0f, delay);
+    pendingCalls_.push_back(std::move(p));
+}
+
+void Engine::CancelCallLater(const Component& owner, const std::string& method) {
+    std::erase_if(pendingCalls_, [&](const PendingCall& p) { return p.ownerRaw == &owner && p.method == method; });
+}
+
+bool Engine::IsCallPending(const Component& owner, const std::string& method) const {
+    for (const auto& p : pendingCalls_)
+        if (p.ownerRaw == &owner && p.method == method && p.owner) return true;
+    return false;
+}
+
+int Engine::CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args) {
+    int called = 0;
+    Ref<SceneObject> alive(&target);
+    std::vector<Ref<Component>> comps;
+    for (const auto& c : target.components()) comps.emplace_back(c.get());
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        if (!c) continue;
+        const MethodInfo* m = c->type().FindMethod(method, args.size());
+        if (!m) continue;
+        if (m->invoke && m->invoke(c, args)) ++called;
+        else if (m->start) {
+            StartSequence(*c, m->start(c, args), method);
+            ++called;
+        }
+    }
+    return called;
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+void Engine::RunFirstFrameCalls() {
+    auto later = [](const Ref<Component>& a, const Ref<Component>& b) {
+        const Component* ca = a.get();
+        const Component* cb = b.get();
+        if (!ca || !cb) return ca != nullptr;  // expired ones sort first (popped last... dropped)
+        return Earlier(cb, ca);
+    };
+    size_t sortedSize = 0;
+    while (!firstFrameQueue_.empty()) {
+        if (firstFrameQueue_.size() != sortedSize) {
+            std::stable_sort(firstFrameQueue_.begin(), firstFrameQueue_.end(), later);
+        }
+        Ref<Component> ref = firstFrameQueue_.back();
+        firstFrameQueue_.pop_back();
+        sortedSize = firstFrameQueue_.size();
+        Component* c = ref.get();
+        if (!c) continue;
+        c->firstFrameQueued_ = false;
+        if (c->started_ || !c->enableCalled_ || c->destroyed_) continue;
+        c->started_ = true;
+        c->OnFirstFrame();
+    }
+}
+
+void Engine::RunFrameCalls() {
+    if (frameListDirty_) {
+        for (auto& r : frameAdded_) frameList_.push_back(r);
+        frameAdded_.clear();
+        std::erase_if(frameList_, [](const Ref<Component>& r) { return !r; });
+        std::stable_sort(frameList_.begin(), frameList_.end(),
+                         [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
+        frameList_.erase(std::unique(frameList_.begin(), frameList_.end(),
+                                     [](const Ref<Component>& a, const Ref<Component>& b) { return a.get() == b.get(); }),
+                         frameList_.end());
+        frameListDirty_ = false;
+    }
+    const size_t n = frameList_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = frameList_[i].get();
+        if (c && c->enableCalled_ && c->started_ && !c->destroyed_) c->OnFrame();
+    }
+}
+
+void Engine::Frame() { Frame(options_.frameTime); }
+
+void Engine::Frame(double dt) {
+    ++frameCount_;
+    deltaTime_ = dt;
+    time_ += dt;
+
+    for (auto& m : modules_) m->SampleInput(*this);
+    RunFirstFrameCalls();
+
+    physicsAccumulator_ += dt;
+    int steps = 0;
+    const double step = options_.physicsStep;
+    while (physicsAccumulator_ + kTimeEpsilon >= step) {
+        if (steps == options_.maxPhysicsStepsPerFrame) {
+            physicsAccumulator_ = 0;  // a slow frame drops the backlog instead of snowballing
+            break;
+        }
+        for (auto& m : modules_) m->FixedStep(*this, step);
+        physicsAccumulator_ -= step;
+        ++steps;
+    }
+
+    for (auto& m : modules_) m->PointerEvents(*this);
+    RunFrameCalls();
+    AdvanceSequences();
+    tweens_.Advance(dt);
+    for (auto& m : modules_) m->Advance(*this, dt);
+    for (auto& m : modules_) m->Render(*this);
+    EndOfFrame();
+}
+
+void Engine::RunFrames(int count) {
+    for (int i = 0; i < count && !quit_; ++i) Frame();
+}
+
+void Engine::RunSeconds(double seconds) {
+    const int frames = static_cast<int>(std::ceil(seconds / options_.frameTime - 1e-9));
+    RunFrames(frames);
+}
+
+void Engine::EndOfFrame() {
+    for (auto& d : delayedDestroys_)
+        if (d.target && time_ + kTimeEpsilon >= d.due) {
+            destroyQueue_.push_back(d.target);
+            d.target.Reset();
+        }
+    std::erase_if(delayedDestroys_, [](const Delayed& d) { return !d.target; });
+
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& ref : queue) DestroyImmediate(ref.get());
+    }
+
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        SwitchScene(name);
+    } else if (asyncLoad_) {
+        auto op = asyncLoad_;
+        op->framesPrepared_++;
+        op->progress_ = std::min(0.9f, 0.45f * static_cast<float>(op->framesPrepared_));
+        if (op->progress_ >= 0.9f && op->allowActivation) {
+            asyncLoad_.reset();
+            SwitchScene(op->name_);
+            op->progress_ = 1.0f;
+            op->done_ = true;
+        }
+    }
+
+    // Compact the object list.
+    size_t w = 0;
+    for (size_t r = 0; r < objects_.size(); ++r) {
+        if (!objects_[r]) continue;
+        if (w != r) objects_[w] = std::move(objects_[r]);
+        objects_[w]->slot_ = w;
+        ++w;
+    }
+    objects_.resize(w);
+    CompactSequences();
+}
+
+}  // namespace mk

@@ -1,0 +1,254 @@
+#pragma once
+// The engine: one object owns the world (scene objects, clock, tweens, timed sequences, store,
+// log, random, vibration, content, and the modules added on top: physics, UI, audio, input,
+// animation, rendering). Tests make a fresh engine per test.
+//
+// One frame, in this order:
+//   1. modules sample input
+//   2. pending first-frame calls, sorted by (type order, creation sequence); components
+//      created while these run get theirs in the same pass
+//   3. fixed physics steps for the frame's time (capped per frame), each followed by the
+//      delivery of its contact events
+//   4. UI pointer events
+//   5. per-frame calls, sorted by (type order, creation sequence)
+//   6. timed sequences and scheduled calls resume; tweens advance; animations advance
+//   7. render; then end of frame: delayed destructions, a requested scene load
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene_object.h"
+#include "platform/sequence.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "platform/vibration.h"
+
+namespace mk {
+
+class ContentLibrary;
+
+// Hooks for the parts of the engine that live in their own modules.
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual void SampleInput(Engine&) {}
+    virtual void FixedStep(Engine&, double /*dt*/) {}
+    virtual void PointerEvents(Engine&) {}
+    virtual void Advance(Engine&, double /*dt*/) {}
+    virtual void Render(Engine&) {}
+    // A component became active and enabled, or stopped being so (colliders, animators...).
+    virtual void ComponentActivated(Component&) {}
+    virtual void ComponentDeactivated(Component&) {}
+    virtual void SceneUnloading(Engine&) {}
+};
+
+struct EngineOptions {
+    double frameTime = 1.0 / 60.0;  // fixed frame time of headless runs and tests
+    double physicsStep = 0.02;
+    int maxPhysicsStepsPerFrame = 5;
+    uint32_t seed = 5489u;
+    bool echoLog = false;  // write log lines to stderr as well
+};
+
+// Progress of an asynchronous scene load: rises to 0.9 while preparing, holds there until
+// activation is allowed, then the scene switches at the end of that frame and it reads 1.
+class SceneLoad {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool allowActivation = true;
+    const std::string& sceneName() const { return name_; }
+
+private:
+    friend class Engine;
+    std::string name_;
+    float progress_ = 0;
+    bool done_ = false;
+    int framesPrepared_ = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Services.
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Vibration& vibration() { return *vibration_; }
+    void SetVibration(std::unique_ptr<Vibration> v) { vibration_ = std::move(v); }
+    KeyValueStore& store() { return *store_; }
+    void SetStore(std::unique_ptr<KeyValueStore> s) { store_ = std::move(s); }
+    TweenManager& tweens() { return tweens_; }
+    ContentLibrary* content() { return content_.get(); }
+    void SetContent(std::unique_ptr<ContentLibrary> c);
+    const EngineOptions& options() const { return options_; }
+
+    // Modules.
+    template <class M>
+    M* module() const {
+        for (const auto& m : modules_)
+            if (auto* t = dynamic_cast<M*>(m.get())) return t;
+        return nullptr;
+    }
+    template <class M>
+    M& AddModule(std::unique_ptr<M> m) {
+        M& ref = *m;
+        modules_.push_back(std::move(m));
+        return ref;
+    }
+
+    // Clock.
+    double time() const { return time_; }
+    float deltaTime() const { return static_cast<float>(deltaTime_); }
+    uint64_t frameCount() const { return frameCount_; }
+
+    // Scene objects. A new object is active and sits in the current scene.
+    SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
+    // Deep copy of a hierarchy (a template or a live object); references into the copied
+    // hierarchy point to the copy's counterparts. The copy is active if the original is.
+    SceneObject* Clone(SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject* Clone(SceneObject& original, const vec3& position, const quat& rotation,
+                       SceneObject* parent = nullptr);
+    // Destroys a scene object (with its descendants) or a component at the end of the frame,
+    // or `delay` seconds later.
+    void Destroy(Object* target, float delay = 0);
+    // Removes it at once (content tools and shutdown; game code uses Destroy).
+    void DestroyImmediate(Object* target);
+    void KeepAcrossLoads(SceneObject& root);
+
+    std::vector<SceneObject*> RootObjects() const;
+    SceneObject* FindObject(const std::string& name) const;  // active objects only
+    std::vector<SceneObject*> FindObjectsWithTag(const std::string& tag) const;
+    template <class T>
+    T* FindComponent() const {
+        for (const auto& o : objects_)
+            if (o && o->activeInHierarchy())
+                if (T* c = o->GetComponent<T>()) return c;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindComponents() const {
+        std::vector<T*> out;
+        for (const auto& o : objects_)
+            if (o && o->activeInHierarchy())
+                for (T* c : o->GetComponents<T>()) out.push_back(c);
+        return out;
+    }
+    size_t ObjectCount() const;
+
+    // Templates: objects outside the world that are only ever cloned.
+    SceneObject* CreateTemplateObject(const std::string& name, SceneObject* parent = nullptr);
+
+    // Scenes: a registered scene is a template root whose children are the scene's roots.
+    void RegisterScene(const std::string& name, SceneObject* sceneTemplate);
+    bool HasScene(const std::string& name) const;
+    std::vector<std::string> SceneNames() const;
+    const std::string& sceneName() const { return sceneName_; }
+    // Replaces the current scene at the end of the frame. An unknown name logs an error and
+    // the current scene stays (returns false).
+    bool LoadScene(const std::string& name);
+    std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+    // Replaces the current scene right now (start-up, tests).
+    bool LoadSceneNow(const std::string& name);
+
+    // Frames.
+    void Frame();  // one frame of the fixed frame time
+    void Frame(double dt);
+    void RunFrames(int count);
+    void RunSeconds(double seconds);
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    // Timed sequences and scheduled calls (used through Component).
+    SequenceHandle StartSequence(Component& owner, Sequence seq, std::string name);
+    void StopSequence(SequenceHandle h);
+    void StopSequences(const Component& owner, const std::string& name);
+    void StopAllSequences(const Component& owner);
+    bool IsRunning(SequenceHandle h) const;
+    size_t RunningSequenceCount() const;
+    void CallLater(Component& owner, const std::string& method, float delay);
+    void CancelCallLater(const Component& owner, const std::string& method);
+    bool IsCallPending(const Component& owner, const std::string& method) const;
+
+    // Calls a reflected method by name on every component of `target` that has it; returns
+    // how many were called.
+    int CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args = {});
+
+    // Called by SceneObject / Component.
+    void HierarchyChanged(SceneObject& root);
+    void ComponentAttached(Component& c);
+    void ComponentEnabledChanged(Component& c);
+
+private:
+    struct RunningSequence;
+    struct PendingCall;
+    struct Delayed;
+
+    void RunFirstFrameCalls();
+    void RunFrameCalls();
+    void AdvanceSequences();
+    void EndOfFrame();
+    void Resume(RunningSequence& s);
+    void RefreshActivation(const std::vector<SceneObject*>& roots);
+    void Activate(const std::vector<SceneObject*>& turnedOn);
+    void Deactivate(const std::vector<SceneObject*>& turnedOff);
+    void Enable(Component& c);
+    void Disable(Component& c);
+    void QueueFirstFrame(Component& c);
+    void DestroyNow(SceneObject& o);
+    void DestroyComponentNow(Component& c);
+    void Unlink(SceneObject& o);
+    void SwitchScene(const std::string& name);
+    SceneObject* NewObject(const std::string& name, SceneObject* parent, bool asTemplate);
+    SceneObject* CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
+                           std::vector<std::pair<Component*, Component*>>& pairs);
+    void FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
+                      const std::vector<std::pair<Component*, Component*>>& pairs);
+    void CompactSequences();
+
+    EngineOptions options_;
+    Log log_;
+    Random random_;
+    std::unique_ptr<Vibration> vibration_;
+    std::unique_ptr<KeyValueStore> store_;
+    TweenManager tweens_;
+    std::unique_ptr<ContentLibrary> content_;
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+
+    double time_ = 0;
+    double deltaTime_ = 0;
+    double physicsAccumulator_ = 0;
+    uint64_t frameCount_ = 0;
+    bool quit_ = false;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // null slots are compacted at end of frame
+    int resumeDepth_ = 0;
+    uint64_t nextComponentSeq_ = 0;
+
+    std::vector<Ref<Component>> firstFrameQueue_;
+    std::vector<Ref<Component>> frameList_;  // sorted by (order, seq); entries may expire
+    std::vector<Ref<Component>> frameAdded_;
+    bool frameListDirty_ = false;
+
+    std::vector<std::unique_ptr<RunningSequence>> sequences_;
+    uint64_t nextSequenceId_ = 0;
+    std::vector<PendingCall> pendingCalls_;
+    std::vector<Delayed> delayedDestroys_;
+    std::vector<Ref<Object>> destroyQueue_;
+
+    std::map<std::string, Ref<SceneObject>> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::shared_ptr<SceneLoad> asyncLoad_;
+};
+
+}  // namespace mk

@@ -1,0 +1,116 @@
+#include "platform/reflect.h"
+
+#include "platform/callbacks.h"
+#include "platform/component.h"
+#include "platform/engine.h"
+
+namespace mk {
+
+const char* FieldKindName(FieldKind k) {
+    switch (k) {
+        case FieldKind::Bool: return "a boolean";
+        case FieldKind::Int: return "an integer";
+        case FieldKind::Float: return "a number";
+        case FieldKind::String: return "a string";
+        case FieldKind::Vec2: return "an array of 2 numbers";
+        case FieldKind::Vec3: return "an array of 3 numbers";
+        case FieldKind::Vec4: return "an array of 4 numbers";
+        case FieldKind::Quat: return "an array of 3 Euler angles";
+        case FieldKind::Enum: return "a member name";
+        case FieldKind::ObjectRef: return "an object reference";
+        case FieldKind::ComponentRef: return "a component reference";
+        case FieldKind::AssetRef: return "an asset reference";
+        case FieldKind::List: return "an array";
+        case FieldKind::Record: return "an object";
+        case FieldKind::Callbacks: return "an array of calls";
+    }
+    return "a value";
+}
+
+const FieldInfo* TypeInfo::FindField(const std::string& n) const {
+    for (const auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(const std::string& n, size_t argCount) const {
+    const MethodInfo* byName = nullptr;
+    for (const auto& m : methods) {
+        if (m.name != n) continue;
+        if (m.args.size() == argCount) return &m;
+        if (!byName) byName = &m;
+    }
+    return byName;
+}
+
+const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {
+    for (const auto& m : methods)
+        if (m.name == n) return &m;
+    return nullptr;
+}
+
+bool TypeInfo::IsOrDerivesFrom(const std::string& typeName) const {
+    if (name == typeName) return true;
+    for (const auto& b : baseNames)
+        if (b == typeName) return true;
+    return false;
+}
+
+TypeRegistry& TypeRegistry::Get() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+TypeInfo& TypeRegistry::Add(const std::string& name) {
+    auto& slot = types_[name];
+    if (!slot) {
+        slot = std::make_unique<TypeInfo>();
+        slot->name = name;
+    }
+    return *slot;
+}
+
+const TypeInfo* TypeRegistry::Find(const std::string& name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second.get();
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> out;
+    for (const auto& [n, t] : types_) out.push_back(t.get());
+    return out;
+}
+
+bool InvokeByName(const TypeInfo& type, void* self, const std::string& name, std::span<const Value> args) {
+    const MethodInfo* m = type.FindMethod(name, args.size());
+    if (!m || !m->invoke) return false;
+    return m->invoke(self, args);
+}
+
+void CallbackList::Invoke(Engine& engine) const {
+    for (const auto& e : entries) {
+        SceneObject* target = e.target.get();
+        if (!target) {
+            engine.log().Error("click call '" + e.method + "' has no target");
+            continue;
+        }
+        std::vector<Value> args;
+        if (!std::holds_alternative<std::monostate>(e.argument)) args.push_back(e.argument);
+        bool called = false;
+        for (const auto& c : target->components()) {
+            if (!e.component.empty() && !c->type().IsOrDerivesFrom(e.component)) continue;
+            const MethodInfo* m = c->type().FindMethod(e.method, args.size());
+            if (!m) continue;
+            if (m->invoke) called = m->invoke(c.get(), args) || called;
+            else if (m->start) {
+                c->StartSequence(m->start(c.get(), args), e.method);
+                called = true;
+            }
+            if (!e.component.empty()) break;
+        }
+        if (!called)
+            engine.log().Error("click call '" + e.method + "' found no method on '" + target->name() + "'");
+    }
+}
+
+}  // namespace mk

@@ -1,0 +1,129 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, transform and components.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ref.h"
+#include "platform/transform.h"
+
+namespace mk {
+
+class Component;
+class Engine;
+struct TypeInfo;
+
+class SceneObject : public Object {
+public:
+    static const char* StaticTypeName() { return "SceneObject"; }
+
+    SceneObject(Engine& engine, std::string name);
+    ~SceneObject() override;
+
+    Engine& engine() const { return engine_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(const std::string& t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l);
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself and every ancestor active, and part of the running world (not a template).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Activating runs creation (first time) and enabling of the components that become
+    // active; deactivating disables them and stops their timed sequences.
+    void SetActive(bool active);
+
+    // Components.
+    template <class T, class... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponent(const TypeInfo& type);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // On this object or its nearest ancestor that has one.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->object().template GetComponent<T>()) return c;
+        return nullptr;
+    }
+    // On this object or its descendants (depth first); inactive ones only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
+        if (T* c = GetComponent<T>()) return c;
+        for (const Transform* child : transform_.children()) {
+            const SceneObject& o = child->object();
+            if (!includeInactive && !o.activeSelf()) continue;
+            if (T* c = o.template GetComponentInChildren<T>(includeInactive)) return c;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    Component* FindComponentByTypeName(const std::string& typeName) const;
+
+    // Objects kept across scene loads (roots only).
+    bool keepsAcrossLoads() const { return keepAcrossLoads_; }
+    bool isTemplate() const { return isTemplate_; }
+    bool isMarkedForDestroy() const { return markedForDestroy_; }
+    // The id this object had in its content file ("" for objects made in code).
+    const std::string& contentId() const { return contentId_; }
+    void SetContentId(std::string id) { contentId_ = std::move(id); }
+
+private:
+    friend class Engine;
+    friend class Transform;
+    void Attach(std::unique_ptr<Component> c);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeSelf_) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (const Transform* child : transform_.children())
+            child->object().template CollectInChildren<T>(out, includeInactive);
+    }
+
+    Engine& engine_;
+    Transform transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string contentId_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool keepAcrossLoads_ = false;
+    bool markedForDestroy_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t slot_ = 0;  // position in the engine's object list
+};
+
+}  // namespace mk

@@ -1,0 +1,486 @@
+#include "platform/store.h"
+
+#include <SDL.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace mk {
+
+namespace {
+
+// The `kind` column: which of the two value columns holds the key's value.
+constexpr int kKindInt = 0;
+constexpr int kKindString = 1;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv("
+    "key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT)";
+
+struct ExpectedColumn {
+    const char* name;
+    const char* type;
+};
+constexpr ExpectedColumn kColumns[] = {
+    {"key", "TEXT"}, {"kind", "INTEGER"}, {"ival", "INTEGER"}, {"sval", "TEXT"}};
+
+// Owns one prepared statement for the life of the connection.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { Reset(); }
+
+    bool Prepare(sqlite3* db, const char* sql) {
+        Reset();
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) ==
+               SQLITE_OK;
+    }
+    void Reset() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string ColumnText(sqlite3_stmt* stmt, int col) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+bool BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+    return buffer;
+}
+
+// The files SQLite may keep next to a database; they travel with it when it is moved aside,
+// so a stale rollback journal can never be replayed into the fresh store.
+constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm"};
+
+fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
+    fs::path out = file;
+    out += suffix;
+    return out;
+}
+
+bool Exists(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(file, ec));
+}
+
+// A name next to `file` that neither the database nor any of its sidecars would collide with.
+fs::path FreeCorruptName(const fs::path& file) {
+    const std::string base = ".corrupt-" + Timestamp();
+    for (int counter = 1;; ++counter) {
+        const std::string suffix = counter == 1 ? base : base + "-" + std::to_string(counter);
+        const fs::path candidate = WithSuffix(file, suffix);
+        bool taken = Exists(candidate);
+        for (const char* sidecar : kSidecarSuffixes)
+            taken = taken || Exists(WithSuffix(candidate, sidecar));
+        if (!taken) return candidate;
+    }
+}
+
+}  // namespace
+
+struct KeyValueStore::Backend {
+    fs::path file;
+    Log* log = nullptr;
+    sqlite3* db = nullptr;  // null for an in-memory store
+    Statement put;
+    Statement remove;
+    Statement removeAll;
+    std::map<std::string, StoreValue> cache;
+
+    ~Backend() { Close(); }
+
+    void Close() {
+        put.Reset();
+        remove.Reset();
+        removeAll.Reset();
+        if (db != nullptr) sqlite3_close(db);
+        db = nullptr;
+        cache.clear();
+    }
+
+    std::string Message() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
+
+    bool Exec(const char* sql, std::string& reason) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+        reason = error != nullptr ? error : Message();
+        sqlite3_free(error);
+        return false;
+    }
+
+    // Opens `file`, checks it and loads every row. On failure everything is closed again
+    // (so the file can be moved) and `reason` says what went wrong.
+    bool Open(std::string& reason) {
+        if (TryOpen(reason)) return true;
+        Close();
+        return false;
+    }
+
+    bool TryOpen(std::string& reason) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            reason = Message();
+            return false;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 2000);
+        // Read-only checks first: nothing is written to a file before it is known to be ours.
+        if (!QuickCheck(reason) || !CheckShape(reason)) return false;
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            reason = "it cannot be written";
+            return false;
+        }
+        if (!SetDurability(reason) || !Exec(kCreateTable, reason)) return false;
+        if (!put.Prepare(db, "INSERT OR REPLACE INTO kv(key, kind, ival, sval) VALUES(?1, ?2, ?3, ?4)") ||
+            !remove.Prepare(db, "DELETE FROM kv WHERE key = ?1") ||
+            !removeAll.Prepare(db, "DELETE FROM kv")) {
+            reason = Message();
+            return false;
+        }
+        return Load(reason);
+    }
+
+    bool QuickCheck(std::string& reason) {
+        Statement check;
+        if (!check.Prepare(db, "PRAGMA quick_check")) {
+            reason = Message();
+            return false;
+        }
+        std::string problems;
+        int rc;
+        while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+            const std::string line = ColumnText(check.get(), 0);
+            if (line == "ok") continue;
+            if (!problems.empty()) problems += "; ";
+            problems += line;
+        }
+        if (rc != SQLITE_DONE) {
+            reason = Message();
+            return false;
+        }
+        if (!problems.empty()) {
+            reason = "integrity check failed: " + problems;
+            return false;
+        }
+        return true;
+    }
+
+    bool CheckShape(std::string& reason) {
+        Statement tables;
+        if (!tables.Prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'") ||
+            sqlite3_step(tables.get()) != SQLITE_ROW) {
+            reason = Message();
+            return false;
+        }
+        const int tableCount = sqlite3_column_int(tables.get(), 0);
+
+        Statement info;
+        if (!info.Prepare(db, "PRAGMA table_info(kv)")) {
+            reason = Message();
+            return false;
+        }
+        size_t column = 0;
+        bool matches = true;
+        int rc;
+        while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+            // table_info columns: cid, name, type, notnull, dflt_value, pk
+            if (column >= std::size(kColumns)) {
+                matches = false;
+                break;
+            }
+            const ExpectedColumn& expected = kColumns[column];
+            const bool isKey = column == 0;
+            if (!EqualsIgnoringCase(ColumnText(info.get(), 1), expected.name) ||
+                !EqualsIgnoringCase(ColumnText(info.get(), 2), expected.type) ||
+                (sqlite3_column_int(info.get(), 5) != 0) != isKey)
+                matches = false;
+            ++column;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            reason = Message();
+            return false;
+        }
+        if (column == 0) {
+            // No kv table: fine for a new file, but a database full of other tables is not ours.
+            if (tableCount == 0) return true;
+            reason = "it holds other tables but no kv table";
+            return false;
+        }
+        if (!matches || column != std::size(kColumns)) {
+            reason = "its kv table has the wrong columns";
+            return false;
+        }
+        return true;
+    }
+
+    bool SetDurability(std::string& reason) {
+        Statement mode;
+        if (!mode.Prepare(db, "PRAGMA journal_mode=DELETE") ||
+            sqlite3_step(mode.get()) != SQLITE_ROW) {
+            reason = Message();
+            return false;
+        }
+        if (!EqualsIgnoringCase(ColumnText(mode.get(), 0), "delete")) {
+            reason = "its journal mode cannot be set";
+            return false;
+        }
+        return Exec("PRAGMA synchronous=FULL", reason);
+    }
+
+    bool Load(std::string& reason) {
+        Statement rows;
+        if (!rows.Prepare(db, "SELECT key, kind, ival, sval FROM kv")) {
+            reason = Message();
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            sqlite3_stmt* row = rows.get();
+            std::string key = ColumnText(row, 0);
+            const int kind = sqlite3_column_int(row, 1);
+            if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+                reason = "a row has a key that is not text";
+                return false;
+            }
+            if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+                const sqlite3_int64 value = sqlite3_column_int64(row, 2);
+                if (value >= std::numeric_limits<int32_t>::min() &&
+                    value <= std::numeric_limits<int32_t>::max()) {
+                    cache.insert_or_assign(std::move(key), static_cast<int32_t>(value));
+                    continue;
+                }
+            } else if (kind == kKindString && sqlite3_column_type(row, 3) == SQLITE_TEXT) {
+                cache.insert_or_assign(std::move(key), ColumnText(row, 3));
+                continue;
+            }
+            reason = "key '" + key + "' holds a value of no known kind";
+            return false;
+        }
+        if (rc != SQLITE_DONE) {
+            reason = Message();
+            return false;
+        }
+        return true;
+    }
+
+    // Runs one prepared write to completion; logs and returns false when it did not commit.
+    bool Run(Statement& statement, const std::string& what) {
+        sqlite3_stmt* stmt = statement.get();
+        const int rc = sqlite3_step(stmt);
+        const bool ok = rc == SQLITE_DONE;
+        if (!ok && log != nullptr)
+            log->Error("progress store " + file.string() + ": could not " + what + " (" +
+                       sqlite3_errmsg(db) + ")");
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return ok;
+    }
+
+    bool BindFailed(Statement& statement, const std::string& what) {
+        if (log != nullptr)
+            log->Error("progress store " + file.string() + ": could not " + what + " (" +
+                       sqlite3_errmsg(db) + ")");
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+        return false;
+    }
+
+    bool WriteInt(const std::string& key, int32_t value) {
+        if (db == nullptr) return true;
+        const std::string what = "save '" + key + "'";
+        sqlite3_stmt* stmt = put.get();
+        if (!BindText(stmt, 1, key) || sqlite3_bind_int(stmt, 2, kKindInt) != SQLITE_OK ||
+            sqlite3_bind_int(stmt, 3, value) != SQLITE_OK || sqlite3_bind_null(stmt, 4) != SQLITE_OK)
+            return BindFailed(put, what);
+        return Run(put, what);
+    }
+
+    bool WriteString(const std::string& key, const std::string& value) {
+        if (db == nullptr) return true;
+        const std::string what = "save '" + key + "'";
+        sqlite3_stmt* stmt = put.get();
+        if (!BindText(stmt, 1, key) || sqlite3_bind_int(stmt, 2, kKindString) != SQLITE_OK ||
+            sqlite3_bind_null(stmt, 3) != SQLITE_OK || !BindText(stmt, 4, value))
+            return BindFailed(put, what);
+        return Run(put, what);
+    }
+
+    bool Erase(const std::string& key) {
+        if (db == nullptr) return true;
+        const std::string what = "delete '" + key + "'";
+        if (!BindText(remove.get(), 1, key)) return BindFailed(remove, what);
+        return Run(remove, what);
+    }
+
+    bool EraseAll() {
+        if (db == nullptr) return true;
+        return Run(removeAll, "delete every key");
+    }
+};
+
+KeyValueStore::KeyValueStore() : backend_(std::make_unique<Backend>()) {}
+KeyValueStore::~KeyValueStore() = default;
+
+std::unique_ptr<KeyValueStore> KeyValueStore::InMemory() {
+    return std::unique_ptr<KeyValueStore>(new KeyValueStore());
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const fs::path& file, Log& log) {
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore());
+    Backend& backend = *store->backend_;
+    backend.file = file;
+    backend.log = &log;
+    const std::string name = file.string();
+
+    std::error_code ec;
+    if (file.has_parent_path()) {
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) {
+            log.Error("progress store " + name + " cannot be created: its folder " +
+                      file.parent_path().string() + " cannot be made (" + ec.message() + ")");
+            return nullptr;
+        }
+    }
+
+    const bool existed = Exists(file);
+    std::string reason;
+    if (backend.Open(reason)) return store;
+    if (!existed) {
+        log.Error("progress store " + name + " cannot be created (" + reason + ")");
+        return nullptr;
+    }
+
+    // The file is there but unusable: keep it (and any journal) under a new name, never delete it.
+    const fs::path aside = FreeCorruptName(file);
+    fs::rename(file, aside, ec);
+    if (ec) {
+        log.Error("progress store " + name + " is unreadable (" + reason + ") and could not be moved to " +
+                  aside.string() + " (" + ec.message() + "); leaving it untouched");
+        return nullptr;
+    }
+    for (const char* sidecar : kSidecarSuffixes) {
+        const fs::path from = WithSuffix(file, sidecar);
+        if (!Exists(from)) continue;
+        fs::rename(from, WithSuffix(aside, sidecar), ec);
+        if (ec) {
+            log.Error("progress store " + name + " is unreadable (" + reason + "); moved it to " +
+                      aside.string() + " but could not move " + from.string() + " (" +
+                      ec.message() + "); not starting a fresh one");
+            return nullptr;
+        }
+    }
+
+    std::string freshReason;
+    if (!backend.Open(freshReason)) {
+        log.Error("progress store " + name + " is unreadable (" + reason + "); kept it as " +
+                  aside.string() + " but a fresh one cannot be created (" + freshReason + ")");
+        return nullptr;
+    }
+    log.Error("progress store " + name + " is unreadable (" + reason + "); kept it as " +
+              aside.string() + " and started a fresh one");
+    return store;
+}
+
+bool KeyValueStore::HasKey(const std::string& key) const { return backend_->cache.contains(key); }
+
+int32_t KeyValueStore::GetInt(const std::string& key, int32_t fallback) const {
+    const auto it = backend_->cache.find(key);
+    if (it == backend_->cache.end()) return fallback;
+    const auto* value = std::get_if<int32_t>(&it->second);
+    return value != nullptr ? *value : fallback;
+}
+
+std::string KeyValueStore::GetString(const std::string& key, const std::string& fallback) const {
+    const auto it = backend_->cache.find(key);
+    if (it == backend_->cache.end()) return fallback;
+    const auto* value = std::get_if<std::string>(&it->second);
+    return value != nullptr ? *value : fallback;
+}
+
+void KeyValueStore::SetInt(const std::string& key, int32_t value) {
+    if (backend_->WriteInt(key, value)) backend_->cache.insert_or_assign(key, value);
+}
+
+void KeyValueStore::SetString(const std::string& key, const std::string& value) {
+    if (backend_->WriteString(key, value)) backend_->cache.insert_or_assign(key, value);
+}
+
+void KeyValueStore::DeleteKey(const std::string& key) {
+    if (!backend_->cache.contains(key)) return;
+    if (backend_->Erase(key)) backend_->cache.erase(key);
+}
+
+void KeyValueStore::DeleteAll() {
+    if (backend_->EraseAll()) backend_->cache.clear();
+}
+
+std::vector<StoreEntry> KeyValueStore::Entries() const {
+    std::vector<StoreEntry> entries;
+    entries.reserve(backend_->cache.size());
+    for (const auto& [key, value] : backend_->cache) entries.push_back({key, value});
+    return entries;
+}
+
+const fs::path& KeyValueStore::File() const { return backend_->file; }
+
+fs::path DefaultDataDirectory() {
+    if (char* pref = SDL_GetPrefPath("mergekeep", "mergekeep")) {
+        fs::path dir = fs::path(pref);
+        SDL_free(pref);
+        if (!dir.has_filename()) dir = dir.parent_path();  // SDL ends the path with a separator
+        return dir;
+    }
+    fs::path dir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute())
+        dir = fs::path(xdg) / "mergekeep";
+    else if (home != nullptr && *home != '\0')
+        dir = fs::path(home) / ".local" / "share" / "mergekeep";
+    else
+        dir = fs::path("mergekeep");  // no home at all: keep progress beside the working folder
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+fs::path StoreFileIn(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
+
+}  // namespace mk

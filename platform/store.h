@@ -1,0 +1,63 @@
+#pragma once
+// The persistent key-value store: 32-bit integers and strings under string keys, typed.
+// Reads come from an in-memory cache; every write goes straight to the backing SQLite file in
+// its own committed transaction. A read of a missing key, or of a key that holds the other
+// type, returns the caller's default.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace mk {
+
+class Log;
+
+using StoreValue = std::variant<int32_t, std::string>;
+
+struct StoreEntry {
+    std::string key;
+    StoreValue value;
+};
+
+class KeyValueStore {
+public:
+    // A store that lives in memory only (tests, headless runs that must not touch progress).
+    static std::unique_ptr<KeyValueStore> InMemory();
+    // Opens (or creates) the SQLite store at `file`. A file that cannot be opened or is corrupt
+    // is renamed aside (the new name is logged as an error) and a fresh store is started there.
+    // Returns nullptr with an error line only when not even a fresh file can be created.
+    static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file, Log& log);
+
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    bool HasKey(const std::string& key) const;
+    int32_t GetInt(const std::string& key, int32_t fallback = 0) const;
+    std::string GetString(const std::string& key, const std::string& fallback = "") const;
+    void SetInt(const std::string& key, int32_t value);
+    void SetString(const std::string& key, const std::string& value);
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+
+    // Every stored key with its value, sorted by key.
+    std::vector<StoreEntry> Entries() const;
+    // The file behind the store, empty for an in-memory store.
+    const std::filesystem::path& File() const;
+
+    struct Backend;
+
+private:
+    KeyValueStore();
+    std::unique_ptr<Backend> backend_;
+};
+
+// The per-user data directory of the game (SDL's preference path), created when missing.
+std::filesystem::path DefaultDataDirectory();
+// The store file inside a data directory.
+std::filesystem::path StoreFileIn(const std::filesystem::path& dataDir);
+
+}  // namespace mk

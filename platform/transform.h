@@ -1,0 +1,79 @@
+#pragma once
+// Position, rotation and scale of a scene object, local to its parent, with world accessors.
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace mk {
+
+class SceneObject;
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& object() const { return owner_; }
+
+    // Local pose (relative to the parent).
+    const vec3& localPosition() const { return localPosition_; }
+    const quat& localRotation() const { return localRotation_; }
+    const vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const vec3& p) { localPosition_ = p; Touch(); }
+    void SetLocalRotation(const quat& q) { localRotation_ = glm::normalize(q); Touch(); }
+    void SetLocalScale(const vec3& s) { localScale_ = s; Touch(); }
+    vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const vec3& degrees);
+
+    // World pose.
+    vec3 position() const;
+    quat rotation() const;
+    vec3 lossyScale() const;
+    vec3 eulerAngles() const;
+    void SetPosition(const vec3& p);
+    void SetRotation(const quat& q);
+    void SetEulerAngles(const vec3& degrees);
+    void SetPositionAndRotation(const vec3& p, const quat& q);
+
+    vec3 forward() const;  // world +Z of this object
+    vec3 right() const;
+    vec3 up() const;
+    void LookAt(const vec3& worldTarget, const vec3& worldUp = vec3(0, 1, 0));
+    void Translate(const vec3& worldDelta) { SetPosition(position() + worldDelta); }
+
+    glm::mat4 LocalToWorld() const;
+    glm::mat4 WorldToLocal() const;
+    vec3 TransformPoint(const vec3& local) const;
+    vec3 InverseTransformPoint(const vec3& world) const;
+    vec3 TransformDirection(const vec3& local) const;
+
+    // Hierarchy. Re-parenting keeps the world pose unless told otherwise.
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* newParent, bool keepWorldPose = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Transform* Find(const std::string& childName) const;  // direct child by name
+    Transform* root();
+    bool IsChildOf(const Transform* other) const;  // true for itself too
+    size_t SiblingIndex() const;
+
+    // Changes since the physics layer last looked (bumped on every write to this or a parent).
+    uint64_t version() const;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    void Touch() { ++localVersion_; }
+    SceneObject& owner_;
+    vec3 localPosition_{0.0f};
+    quat localRotation_{1, 0, 0, 0};
+    vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    uint64_t localVersion_ = 0;
+};
+
+}  // namespace mk

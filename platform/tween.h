@@ -1,0 +1,103 @@
+#pragma once
+// The tween manager: animates transforms and UI rects over game time.
+//
+//     engine.tweens().Move(door, {0, 3, 0}, 0.5f).SetEase(mk::Ease::Linear).SetDelay(1);
+//
+// Start values are taken when the start delay ends. The default easing is out-quad. A loop
+// count of -1 loops forever. Pausing the tweens of a target leaves them paused, not finished.
+// A tween whose target is destroyed is dropped without completing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace mk {
+
+class SceneObject;
+class UIRect;
+
+enum class Ease {
+    Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
+    InSine, OutSine, InOutSine, InBack, OutBack, InOutBack, OutBounce, OutElastic
+};
+enum class LoopType { Restart, Yoyo, Incremental };
+
+float Evaluate(Ease ease, float t);  // t in [0, 1]
+
+class Tween {
+public:
+    Tween& SetEase(Ease e);
+    Tween& SetDelay(float seconds);
+    Tween& SetLoops(int count, LoopType type = LoopType::Restart);
+    Tween& OnComplete(std::function<void()> fn);
+    uint64_t id() const { return id_; }
+
+    struct Impl;  // what is animated and how
+
+private:
+    friend class TweenManager;
+    uint64_t id_ = 0;
+    Ease ease_ = Ease::OutQuad;
+    float delay_ = 0;
+    int loops_ = 1;
+    LoopType loopType_ = LoopType::Restart;
+    std::function<void()> onComplete_;
+    std::unique_ptr<Impl> impl_;
+    bool started_ = false;
+    bool paused_ = false;
+    bool finished_ = false;
+    double elapsed_ = 0;  // unpaused time since creation, delay included
+
+    bool Live() const;  // not finished and its target still exists
+    bool Targets(const Object& target) const;
+    bool Step(double dt);  // true when this step reached the end of the last loop
+    void Show(int64_t loop, double fraction);
+    void JumpToEnd();
+
+public:
+    Tween();
+    ~Tween();
+};
+
+class TweenManager {
+public:
+    TweenManager();
+    ~TweenManager();
+
+    // Transforms (world or local position, Euler rotation the shortest way, look-at,
+    // local scale, punch of the local scale that returns to where it started).
+    Tween& Move(SceneObject& target, const vec3& to, float duration);
+    Tween& MoveLocal(SceneObject& target, const vec3& to, float duration);
+    Tween& Rotate(SceneObject& target, const vec3& eulerTo, float duration);
+    Tween& LookAt(SceneObject& target, const vec3& worldPoint, float duration);
+    Tween& Scale(SceneObject& target, const vec3& to, float duration);
+    Tween& PunchScale(SceneObject& target, const vec3& punch, float duration, int vibrato = 10,
+                      float elasticity = 1.0f);
+    // UI rects.
+    Tween& AnchorPos(UIRect& target, const vec2& to, float duration);
+    Tween& AnchorPosY(UIRect& target, float to, float duration);
+
+    void Pause(const Object& target);
+    void Resume(const Object& target);
+    // Removes the target's tweens; with complete, they jump to their end values first.
+    void Kill(const Object& target, bool complete = false);
+    void Kill(uint64_t tweenId);
+    bool IsTweening(const Object& target) const;
+    size_t Count() const;
+
+    // Advances every tween by dt seconds of game time (called once a frame by the engine).
+    void Advance(double dt);
+
+private:
+    Tween& Add(std::unique_ptr<Tween::Impl> impl, float duration);
+    void Finish(Tween& t);  // runs its completion (once, never for endless loops)
+    void Tidy();            // drops finished tweens unless a pass over the list is running
+    std::vector<std::unique_ptr<Tween>> tweens_;
+    uint64_t nextId_ = 0;
+    int busy_ = 0;  // nesting of Advance / Kill passes (callbacks may start or kill tweens)
+};
+
+}  // namespace mk
