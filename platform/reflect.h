@@ -332,6 +332,7 @@ private:
     template <class M, class C, size_t... I>
     static auto Call(M method, C* self, std::span<const Value> args, std::index_sequence<I...>) {
         using Traits = MethodArgs<M>;
+        (void)args;
         return (self->*method)(Get<std::tuple_element_t<I, typename Traits::Tuple>>(args[I])...);
     }
     template <class M>

@@ -1,0 +1,102 @@
+#include "flow/game_manager.h"
+
+#include "flow/custom_analytics.h"
+#include "flow/game_data.h"
+#include "flow/level_info.h"
+#include "flow/level_manager.h"
+#include "flow/reference_manager.h"
+#include "platform/engine.h"
+
+namespace mk::game {
+
+Ref<GameManager> GameManager::instance;
+int32_t GameManager::AttemptToRetry = 0;
+
+void GameManager::Reflect(TypeBuilder<GameManager>& b) {
+    using G = GameManager;
+    b.Field("gamestate", &G::gamestate)
+        .Field("mainCamera", &G::mainCamera)
+        .Field("cameraPositionInGameplay", &G::cameraPositionInGameplay)
+        .Field("cameraInitialPosition", &G::cameraInitialPosition)
+        .Field("isGameStart", &G::isGameStart)
+        .Field("isGameOver", &G::isGameOver)
+        .Field("totalLevelCurrency", &G::totalLevelCurrency)
+        .Method("SetMainMenuState", &G::SetMainMenuState)
+        .Method("SetGamePlayState", &G::SetGamePlayState)
+        .Method("SetGameOverState", &G::SetGameOverState)
+        .Method("SetLevelCompleteState", &G::SetLevelCompleteState)
+        .Method("GameStart", &G::GameStart)
+        .Method("GameReset", &G::GameReset)
+        .Method("RetryBtn", &G::RetryBtn)
+        .Method("LoadSceneFunction", &G::LoadSceneFunction)
+        .Method("NextBtn", &G::NextBtn)
+        .Method("OnGameOver", &G::OnGameOver)
+        .Method("AddCurrency", &G::AddCurrency);
+}
+
+const char* GameStateName(GameManager::GameState s) {
+    switch (s) {
+        case GameManager::GameState::MainMenu: return "MainMenu";
+        case GameManager::GameState::GamePlay: return "GamePlay";
+        case GameManager::GameState::GameOver: return "GameOver";
+        case GameManager::GameState::LevelComplete: return "LevelComplete";
+    }
+    return "MainMenu";
+}
+
+void GameManager::OnCreate() {
+    instance = this;
+    gameResetFuncEvent.Add(this, &GameManager::GameReset);
+}
+
+void GameManager::OnFirstFrame() {
+    // Every load of the game scene credits 15 coins through the wallet; until the wallet is in
+    // the scene there is no one to credit them to, and this step ends here.
+}
+
+void GameManager::GameStart() {
+    gameStarFuncEvent.Raise();
+
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    LevelManager* levels = registry ? registry->levelManager.get() : nullptr;
+    LevelInfo* level = levels ? levels->CurrentLevel.get() : nullptr;
+    if (!level) return;
+    cameraPositionInGameplay = level->cameraPositionInGameplay;
+
+    Camera* camera = mainCamera.get();
+    if (!camera) return;
+    engine().tweens().Move(camera->object(), cameraPositionInGameplay, 0.5f).SetEase(Ease::Linear);
+
+    isGameStart = true;
+    // Next the tower picker's object is switched off so placed towers stay put during the
+    // fight, and the state becomes GamePlay. Until the picker is in the scene this step ends here.
+}
+
+void GameManager::RetryBtn() {
+    ++AttemptToRetry;
+    gameResetFuncEvent.Raise();
+    LoadSceneFunction("GamePlay");
+    GameData* data = GameData::instance.get();
+    CustomAnaltyics* analytics = CustomAnaltyics::instance.get();
+    if (!data || !analytics) return;
+    analytics->GameRetryAnaltyics(data->GetLevelNumber(), AttemptToRetry);
+}
+
+void GameManager::LoadSceneFunction(const std::string& name) { engine().LoadScene(name); }
+
+void GameManager::NextBtn() {
+    GameData* data = GameData::instance.get();
+    if (!data) return;
+    data->SetLevelNumber(data->GetLevelNumber() + 1);
+    data->SetLevelNumberIndex(data->GetLevelNumberIndex() + 1);
+    gameResetFuncEvent.Raise();
+    LoadSceneFunction("GamePlay");
+}
+
+void GameManager::OnGameOver() {
+    Camera* camera = mainCamera.get();
+    if (!camera) return;
+    engine().tweens().Move(camera->object(), cameraInitialPosition, 0.5f).SetEase(Ease::Linear);
+}
+
+}  // namespace mk::game

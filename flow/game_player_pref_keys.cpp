@@ -1,0 +1,12 @@
+#include "flow/game_player_pref_keys.h"
+
+namespace mk::game {
+
+const std::string GamePlayerPrefKeys::GameVersion = "GameVersion";
+const std::string GamePlayerPrefKeys::Coins = "Coins";
+const std::string GamePlayerPrefKeys::Level = "Level";
+const std::string GamePlayerPrefKeys::LevelsIndex = "LevelsIndex";
+const std::string GamePlayerPrefKeys::LevelsRandomizationOrder = "LevelsRandomizationOrder";
+const std::string GamePlayerPrefKeys::LevelAttemptRate = "LevelAttemptRate";
+
+}  // namespace mk::game

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace mk::game {
+// Registers every game component, data asset and record type (with its execution order).
+// Safe to call more than once.
+void RegisterGameTypes();
+}  // namespace mk::game

@@ -1,0 +1,30 @@
+#include "flow/level_info.h"
+
+#include "flow/reference_manager.h"
+
+namespace mk::game {
+
+void LevelInfo::Reflect(TypeBuilder<LevelInfo>& b) {
+    b.Field("princess", &LevelInfo::princess)
+        .Field("AiValues", &LevelInfo::AiValues)
+        .Field("allAiSpawnTiles", &LevelInfo::allAiSpawnTiles)
+        .Field("camera", &LevelInfo::camera)
+        .Field("isRandomShop", &LevelInfo::isRandomShop)
+        .Field("purchaseableTowerIndexes", &LevelInfo::purchaseableTowerIndexes)
+        .Field("cameraPositionInGameplay", &LevelInfo::cameraPositionInGameplay);
+}
+
+void LevelInfo::OnCreate() {
+    // The level publishes the tower placement controller that sits on its camera; the
+    // registry gains that entry together with the placement controller itself.
+}
+
+void LevelInfo::OnFirstFrame() {
+    // Set-up, in order: take the shop from the registry, hand the enemy waves to the spawn
+    // manager and spawn them, hand the camera to the game manager, build the shop. The spawn
+    // manager is the first registry entry this needs; without it the set-up ends here.
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    if (!registry) return;
+}
+
+}  // namespace mk::game

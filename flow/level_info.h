@@ -1,0 +1,28 @@
+#pragma once
+// The root component of every level template: its princess, enemy waves, spawn tiles,
+// camera, fight camera position and shop configuration.
+#include <cstdint>
+#include <vector>
+
+#include "enemies/ai_spawn_values.h"
+#include "platform/camera.h"
+#include "platform/component.h"
+
+namespace mk::game {
+
+class LevelInfo : public Component {
+    MK_TYPE(LevelInfo)
+public:
+    Ref<SceneObject> princess;
+    std::vector<AiSpawnValues> AiValues;
+    std::vector<Ref<EnemySpawnTileInfo>> allAiSpawnTiles;
+    Ref<Camera> camera;
+    bool isRandomShop = true;
+    std::vector<int32_t> purchaseableTowerIndexes;
+    vec3 cameraPositionInGameplay{0.0f};
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+};
+
+}  // namespace mk::game

@@ -1,0 +1,96 @@
+#include "flow/level_manager.h"
+
+#include <algorithm>
+
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/reference_manager.h"
+#include "platform/engine.h"
+
+namespace mk::game {
+
+Ref<LevelManager> LevelManager::instance;
+
+void LevelManager::Reflect(TypeBuilder<LevelManager>& b) {
+    using L = LevelManager;
+    b.Field("Levels", &L::Levels)
+        .Field("TestLevel", &L::TestLevel)
+        .Field("levelnumber", &L::levelnumber)
+        .Field("allowLevelsRandomizationOrderAfterAllLevelsPlayed", &L::allowLevelsRandomizationOrderAfterAllLevelsPlayed)
+        .Method("LevelStart", &L::LevelStart)
+        .Method("CheckTotalNoOFEnemies", &L::CheckTotalNoOFEnemies)
+        .Method("CheckLevelStatus", &L::CheckLevelStatus);
+}
+
+void LevelManager::OnCreate() {
+    instance = this;
+    CreateLevelParentObject();
+}
+
+void LevelManager::OnFirstFrame() { LevelStart(); }
+
+void LevelManager::CreateLevelParentObject() {
+    SceneObject* parent = engine().CreateObject("Level Parent");
+    parent->transform().SetPosition(vec3(0.0f));
+    parent->transform().SetEulerAngles(vec3(0.0f));
+    LevelParent = parent;
+}
+
+void LevelManager::LevelStart() {
+    GameData* data = GameData::instance.get();
+    if (!data) return;
+    const int32_t L = data->GetLevelNumber();
+    int32_t I = data->GetLevelNumberIndex();
+    const int32_t N = static_cast<int32_t>(Levels.size());
+
+    if (I > N) {
+        // Every level has been played: draw one of the middle templates. With four levels or
+        // fewer that range is empty, so the last template is played again.
+        I = N >= 5 ? engine().random().Range(4, N) : N;
+        data->SetLevelNumberIndex(N);
+    }
+
+    int32_t position, announced;
+    if (TestLevel) {
+        position = std::max(levelnumber, 0);
+        announced = std::max(levelnumber, 0) + 1;
+    } else {
+        position = std::max(I - 1, 0);
+        announced = std::max(L, 1);
+    }
+
+    if (position >= N) return;
+    LevelInfo* levelTemplate = Levels[static_cast<size_t>(position)].get();
+    if (!levelTemplate) return;
+    levelTemplate->object().SetActive(false);
+
+    SceneObject* clone = engine().Clone(levelTemplate->object(), vec3(0.0f), quat(1, 0, 0, 0));
+    clone->SetActive(true);
+    clone->transform().SetPosition(vec3(0.0f));
+    clone->transform().SetEulerAngles(vec3(0.0f));
+    clone->transform().SetLocalScale(vec3(1.0f));
+    CurrentLevel = clone->GetComponent<LevelInfo>();
+    if (SceneObject* parent = LevelParent.get()) clone->transform().SetParent(&parent->transform());
+    clone->SetActive(true);
+
+    playedTemplatePosition = position;
+    announcedLevelNumber = announced;
+    levelCreateFuncEvent.Raise(announced);
+}
+
+void LevelManager::CheckTotalNoOFEnemies() {
+    LevelInfo* level = CurrentLevel.get();
+    if (!level) return;
+    for (const auto& entry : level->AiValues) totalEnemies += entry.NoEnemy;
+}
+
+void LevelManager::CheckLevelStatus() {
+    if (killedEnemies < totalEnemies) return;
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    GameManager* game = registry ? registry->gameManager.get() : nullptr;
+    if (!game || game->isGameOver) return;
+    // The level-complete sequence starts here, 2 seconds delayed, once its manager is in the
+    // scene; until then this step ends here.
+}
+
+}  // namespace mk::game

@@ -1,0 +1,48 @@
+#pragma once
+// Chooses, clones and announces the level the loaded game scene plays, counts its enemies and
+// their deaths, and starts the level-complete sequence when the last one has died.
+#include <cstdint>
+#include <vector>
+
+#include "flow/level_info.h"
+#include "platform/component.h"
+#include "platform/event.h"
+
+namespace mk::game {
+
+class LevelManager : public Component {
+    MK_TYPE(LevelManager)
+public:
+    using LevelCreateFunc = Event<int32_t>;
+
+    static Ref<LevelManager> instance;
+
+    Ref<LevelInfo> CurrentLevel;
+    std::vector<Ref<LevelInfo>> Levels;
+    bool TestLevel = false;
+    int32_t levelnumber = 1;
+    int32_t totalEnemies = 0;
+    int32_t killedEnemies = 0;
+    bool allowLevelsRandomizationOrderAfterAllLevelsPlayed = true;  // read by nothing
+    LevelCreateFunc levelCreateFuncEvent;
+
+    // What the last level start chose: the template position played (-1: none) and the
+    // number it announced. Read by reports and tests.
+    int32_t playedTemplatePosition = -1;
+    int32_t announcedLevelNumber = 0;
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+
+    void CreateLevelParentObject();
+    void LevelStart();
+    void CheckTotalNoOFEnemies();
+    void CheckLevelStatus();
+
+    SceneObject* levelParent() const { return LevelParent.get(); }
+
+private:
+    Ref<SceneObject> LevelParent;
+};
+
+}  // namespace mk::game

@@ -1,0 +1,23 @@
+#pragma once
+// The registry of the game scene's managers. Every component reads the others through it.
+#include "platform/component.h"
+
+namespace mk::game {
+
+class GameData;
+class GameManager;
+class LevelManager;
+
+class ReferenceManager : public Component {
+    MK_TYPE(ReferenceManager)
+public:
+    static Ref<ReferenceManager> instance;
+
+    void OnCreate() override { instance = this; }
+
+    Ref<GameManager> gameManager;
+    Ref<GameData> gameData;
+    Ref<LevelManager> levelManager;
+};
+
+}  // namespace mk::game
