@@ -1,0 +1,126 @@
+// The real executable, as a player or tester runs it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result RunGame(const std::string& args) {
+    const std::string cmd = std::string(MK_BINARY) + " " + args + " 2>/dev/null";
+    Result r{-1, ""};
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+nlohmann::json LastJsonLine(const std::string& out) {
+    auto end = out.find_last_not_of('\n');
+    auto start = out.rfind('\n', end);
+    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mergekeep-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string DataDir() const { return "--data-dir " + (dir / "data").string(); }
+    fs::path dir;
+};
+
+TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
+    Result r = RunGame("run --headless --frames 30 --seed 7 " + DataDir());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto report = LastJsonLine(r.out);
+    EXPECT_EQ(report["scene"], "GamePlay");
+    EXPECT_EQ(report["gameState"], "MainMenu");
+    EXPECT_EQ(report["isGameStart"], false);
+    EXPECT_EQ(report["isGameOver"], false);
+    EXPECT_EQ(report["levelCount"], 10);
+    EXPECT_EQ(report["levelTemplateIndex"], 0);
+    EXPECT_EQ(report["announcedLevel"], 1);
+    EXPECT_EQ(report["frames"], 30);
+    EXPECT_EQ(report["store"], nlohmann::json::parse(R"({"Coins":0,"GameVersion1":1,"Level":1})"));
+}
+
+TEST_F(CliTest, ProgressEditedWithTheStoreCommandSurvivesIntoTheNextRun) {
+    ASSERT_EQ(RunGame("run --headless --frames 2 " + DataDir()).status, 0);
+    ASSERT_EQ(RunGame("store set Level 12 " + DataDir()).status, 0);
+    ASSERT_EQ(RunGame("store set LevelsIndex 11 " + DataDir()).status, 0);
+    ASSERT_EQ(RunGame("store set Nickname 42 --string " + DataDir()).status, 0);
+
+    const auto report = LastJsonLine(RunGame("run --headless --seconds 0.5 " + DataDir()).out);
+    EXPECT_EQ(report["announcedLevel"], 12);
+    EXPECT_GE(report["levelTemplateIndex"], 3);
+    EXPECT_LE(report["levelTemplateIndex"], 8);
+    EXPECT_EQ(report["frames"], 30);
+    EXPECT_EQ(report["store"]["LevelsIndex"], 10);
+    EXPECT_EQ(report["store"]["Nickname"], "42");
+
+    const auto dumped = LastJsonLine(RunGame("store dump " + DataDir()).out);
+    EXPECT_EQ(dumped, report["store"]);
+    const auto reset = RunGame("store reset " + DataDir());
+    EXPECT_EQ(LastJsonLine(reset.out), nlohmann::json::object());
+}
+
+TEST_F(CliTest, ValidateListsEveryProblemWithFileAndPointer) {
+    EXPECT_EQ(RunGame("validate").status, 0);
+
+    const fs::path content = dir / "content";
+    fs::copy(MK_CONTENT_DIR, content, fs::copy_options::recursive);
+    std::ofstream(content / "levels" / "level_03.json")
+        << R"({"base": "levels/level_01.json", "overrides": {"level": {"components": {"LevelInfo": {"isRandomShop": 3}}}}})";
+    std::ofstream(content / "broken.json") << R"({"template": {"components": [{"type": "TowrInfo"}]}})";
+    Result r = RunGame("validate --content " + content.string());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("levels/level_03.json:/overrides/level/components/LevelInfo/isRandomShop"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("broken.json:/template/components/0/type: unknown component type 'TowrInfo'"),
+              std::string::npos)
+        << r.out;
+
+    // The game itself refuses to start on that content and says where it is broken.
+    Result play = RunGame("run --headless --frames 1 --content " + content.string() + " " + DataDir());
+    EXPECT_NE(play.status, 0);
+}
+
+TEST_F(CliTest, HelpAndVersionAnswerEverywhere) {
+    for (const char* args : {"--help", "run --help", "store --help", "validate --help", "store dump --help"}) {
+        SCOPED_TRACE(args);
+        Result r = RunGame(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos);
+    }
+    for (const char* args : {"--version", "run --version", "validate --version"}) {
+        SCOPED_TRACE(args);
+        Result r = RunGame(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("mergekeep"), std::string::npos);
+    }
+    EXPECT_NE(RunGame("run --frames nope").status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The flow spine on the real game scene: first start, level selection, retry and next.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/level_manager.h"
+#include "flow/reference_manager.h"
+#include "support/game_fixture.h"
+
+namespace mk::game {
+namespace {
+
+using testing::GameFixture;
+
+class FlowTest : public GameFixture {
+protected:
+    void StartLevel() {
+        ASSERT_TRUE(session->StartGameScene());
+        engine().Frame();
+    }
+    LevelManager& levels() { return *LevelManager::instance.get(); }
+    GameManager& game() { return *GameManager::instance.get(); }
+};
+
+TEST_F(FlowTest, FirstStartOnACleanStoreWritesOnlyTheStartingProgress) {
+    StartLevel();
+    const auto entries = store().Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(store().GetInt("GameVersion1", -1), 1);
+    EXPECT_EQ(store().GetInt("Coins", -1), 0);
+    EXPECT_EQ(store().GetInt("Level", -1), 1);
+    EXPECT_EQ(GameData::instance->GetLevelNumberIndex(), 1);
+    EXPECT_EQ(GameData::instance->GetLevelAttemptRate(), 1);
+    EXPECT_EQ(levels().playedTemplatePosition, 0);
+    EXPECT_EQ(levels().announcedLevelNumber, 1);
+    EXPECT_EQ(game().gamestate, GameManager::GameState::MainMenu);
+}
+
+TEST_F(FlowTest, LaterStartsLeaveProgressAlone) {
+    store().SetInt("GameVersion1", 1);
+    store().SetInt("Coins", 420);
+    store().SetInt("Level", 7);
+    StartLevel();
+    EXPECT_EQ(store().GetInt("Coins"), 420);
+    EXPECT_EQ(store().GetInt("Level"), 7);
+}
+
+TEST_F(FlowTest, TheRegistryAndInstancesNameTheSameManagers) {
+    StartLevel();
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->gameManager.get(), GameManager::instance.get());
+    EXPECT_EQ(registry->gameData.get(), GameData::instance.get());
+    EXPECT_EQ(registry->levelManager.get(), LevelManager::instance.get());
+}
+
+// Stored level number and index -> template played, number announced, index stored after.
+struct SelectionCase {
+    int32_t level, index;
+    int32_t position;  // -1: drawn from 3..8
+    int32_t announced, indexAfter;
+};
+
+TEST_F(FlowTest, LevelSelectionFollowsTheStoredProgressWithTenLevels) {
+    const SelectionCase cases[] = {
+        {1, 1, 0, 1, 1},    {10, 10, 9, 10, 10}, {11, 11, -1, 11, 10}, {11, 10, 9, 11, 10},
+        {12, 11, -1, 12, 10}, {0, 0, 0, 1, 0},   {-3, -5, 0, 1, -5},   {3, 2, 1, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "L=" << c.level << " I=" << c.index);
+        NewSession();
+        store().SetInt("GameVersion1", 1);
+        store().SetInt("Level", c.level);
+        store().SetInt("LevelsIndex", c.index);
+        StartLevel();
+        ASSERT_EQ(levels().Levels.size(), 10u);
+        if (c.position >= 0) {
+            EXPECT_EQ(levels().playedTemplatePosition, c.position);
+        } else {
+            EXPECT_GE(levels().playedTemplatePosition, 3);
+            EXPECT_LE(levels().playedTemplatePosition, 8);
+        }
+        EXPECT_EQ(levels().announcedLevelNumber, c.announced);
+        EXPECT_EQ(store().GetInt("LevelsIndex", 1), c.indexAfter);
+        // The clone sits under "Level Parent" at the origin and is the current level.
+        LevelInfo* current = levels().CurrentLevel.get();
+        ASSERT_NE(current, nullptr);
+        EXPECT_FALSE(current->object().isTemplate());
+        EXPECT_TRUE(current->object().activeInHierarchy());
+        ASSERT_NE(current->transform().parent(), nullptr);
+        EXPECT_EQ(current->transform().parent()->object().name(), "Level Parent");
+        EXPECT_EQ(current->transform().position(), vec3(0.0f));
+        EXPECT_EQ(current->object().name(), levels().Levels[levels().playedTemplatePosition]->object().name());
+    }
+}
+
+TEST_F(FlowTest, DrawnLevelsCoverTheMiddleTemplatesOnly) {
+    std::set<int32_t> seen;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        NewSession(seed);
+        store().SetInt("LevelsIndex", 11);
+        StartLevel();
+        seen.insert(levels().playedTemplatePosition);
+    }
+    EXPECT_EQ(seen, (std::set<int32_t>{3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(FlowTest, TestLevelPlaysTheChosenTemplateWhateverIsStored) {
+    store().SetInt("Level", 6);
+    store().SetInt("LevelsIndex", 14);
+    ASSERT_TRUE(session->StartGameScene());
+    levels().TestLevel = true;
+    levels().levelnumber = 1;
+    engine().Frame();
+    EXPECT_EQ(levels().playedTemplatePosition, 1);
+    EXPECT_EQ(levels().announcedLevelNumber, 2);
+    EXPECT_EQ(store().GetInt("LevelsIndex"), 10);  // the overflowing index is still replaced first
+}
+
+TEST_F(FlowTest, WithFourLevelsOrFewerAnOverflowingIndexPlaysTheLastLevel) {
+    for (size_t count : {1u, 3u, 4u}) {
+        SCOPED_TRACE(count);
+        NewSession();
+        store().SetInt("LevelsIndex", 9);
+        ASSERT_TRUE(session->StartGameScene());
+        levels().Levels.resize(count);
+        engine().Frame();
+        EXPECT_EQ(levels().playedTemplatePosition, static_cast<int32_t>(count) - 1);
+        EXPECT_EQ(store().GetInt("LevelsIndex"), static_cast<int32_t>(count));
+    }
+}
+
+TEST_F(FlowTest, WithoutLevelsTheLevelStartEndsWithoutALevel) {
+    ASSERT_TRUE(session->StartGameScene());
+    levels().Levels.clear();
+    engine().Frame();
+    EXPECT_EQ(levels().CurrentLevel.get(), nullptr);
+    EXPECT_EQ(levels().playedTemplatePosition, -1);
+}
+
+TEST_F(FlowTest, RetryReloadsTheSceneWithTheSameLevelAndCountsTheAttempt) {
+    store().SetInt("GameVersion1", 1);
+    store().SetInt("Level", 4);
+    store().SetInt("LevelsIndex", 4);
+    StartLevel();
+    GameManager* first = GameManager::instance.get();
+    first->totalLevelCurrency = 99;
+    for (int press = 1; press <= 3; ++press) {
+        GameManager::instance->RetryBtn();
+        EXPECT_EQ(GameManager::AttemptToRetry, press);
+        // The reload happens at the end of the frame; the next frame starts the level again.
+        engine().Frame();
+        engine().Frame();
+        EXPECT_EQ(levels().playedTemplatePosition, 3);
+        EXPECT_EQ(levels().announcedLevelNumber, 4);
+    }
+    EXPECT_NE(GameManager::instance.get(), first);
+    EXPECT_EQ(GameManager::instance->totalLevelCurrency, 0);
+    EXPECT_EQ(store().GetInt("Level"), 4);
+    EXPECT_EQ(store().GetInt("LevelsIndex"), 4);
+    EXPECT_EQ(engine().sceneName(), "GamePlay");
+}
+
+TEST_F(FlowTest, NextAdvancesTheStoredLevelAndIndexAndReloads) {
+    StartLevel();
+    for (int32_t expected = 2; expected <= 4; ++expected) {
+        GameManager::instance->NextBtn();
+        engine().Frame();
+        engine().Frame();
+        EXPECT_EQ(store().GetInt("Level"), expected);
+        EXPECT_EQ(store().GetInt("LevelsIndex"), expected);
+        EXPECT_EQ(levels().playedTemplatePosition, expected - 1);
+        EXPECT_EQ(levels().announcedLevelNumber, expected);
+    }
+    EXPECT_EQ(GameManager::AttemptToRetry, 0);
+}
+
+TEST_F(FlowTest, ResetEventReturnsTheStateToMainMenuBeforeTheReload) {
+    StartLevel();
+    game().gamestate = GameManager::GameState::GameOver;
+    game().gameResetFuncEvent.Raise();
+    EXPECT_EQ(game().gamestate, GameManager::GameState::MainMenu);
+}
+
+TEST_F(FlowTest, GameStartMovesTheCameraToTheFightPositionAndBack) {
+    StartLevel();
+    LevelInfo* level = levels().CurrentLevel.get();
+    ASSERT_NE(level, nullptr);
+    SceneObject& cameraObject = level->camera->object();
+    const vec3 start = cameraObject.transform().position();
+    game().mainCamera = level->camera.get();
+    game().cameraInitialPosition = start;
+
+    int raised = 0;
+    game().gameStarFuncEvent.Add([&] { ++raised; });
+    game().GameStart();
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(game().isGameStart);
+    EXPECT_EQ(game().cameraPositionInGameplay, level->cameraPositionInGameplay);
+    engine().RunSeconds(0.25);
+    EXPECT_NE(cameraObject.transform().position(), level->cameraPositionInGameplay);
+    engine().RunSeconds(0.26);
+    EXPECT_LT(glm::distance(cameraObject.transform().position(), level->cameraPositionInGameplay), 1e-4f);
+
+    game().OnGameOver();
+    engine().RunSeconds(0.51);
+    EXPECT_LT(glm::distance(cameraObject.transform().position(), start), 1e-4f);
+}
+
+TEST_F(FlowTest, AnalyticsHookSurvivesReloadsAsOneInstance) {
+    StartLevel();
+    CustomAnaltyics* hook = CustomAnaltyics::instance.get();
+    ASSERT_NE(hook, nullptr);
+    GameManager::instance->RetryBtn();
+    engine().Frame();
+    engine().Frame();
+    EXPECT_EQ(CustomAnaltyics::instance.get(), hook);
+    EXPECT_EQ(engine().FindComponents<CustomAnaltyics>().size(), 1u);
+}
+
+TEST_F(FlowTest, UnknownSceneNameKeepsTheCurrentScene) {
+    StartLevel();
+    GameManager* gm = GameManager::instance.get();
+    gm->LoadSceneFunction("Gameplay");
+    engine().Frame();
+    EXPECT_EQ(GameManager::instance.get(), gm);
+    EXPECT_TRUE(engine().log().Contains("Gameplay", LogLevel::Error));
+}
+
+}  // namespace
+}  // namespace mk::game
