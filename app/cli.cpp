@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "app/game_session.h"
+#include "app/play_script.h"
+#include "app/windowed_game.h"
 
 namespace mk::app {
 
@@ -28,23 +30,56 @@ void PrintProblems(const std::vector<ContentProblem>& problems) {
     std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n", problems.size());
 }
 
-int Run(const CommonOptions& common, bool headless, int frames, double seconds, uint32_t seed) {
+struct RunOptions {
+    bool headless = false;
+    int frames = 600;
+    double seconds = 0;
+    bool lengthGiven = false;  // --frames or --seconds was given
+    uint32_t seed = 5489u;
+    std::string script;
+};
+
+// A scripted run lasts as long as its script; this caps a script that never ends (an hour).
+constexpr uint64_t kScriptFrameCap = 60ull * 60 * 60;
+
+int Run(const CommonOptions& common, const RunOptions& ro) {
     SessionOptions so = ToSession(common);
-    so.seed = seed;
-    if (!headless)
+    so.seed = ro.seed;
+    if (!ro.headless)
         std::fprintf(stderr, "mergekeep: the windowed game is not built yet; playing headless\n");
+    std::vector<std::string> parseErrors;
+    std::optional<PlayScript> script;
+    if (!ro.script.empty()) {
+        script = PlayScript::Load(ro.script, parseErrors);
+        if (!script) {
+            std::fprintf(stderr, "mergekeep: %s\n", parseErrors.front().c_str());
+            return 1;
+        }
+    }
     GameSession session(so);
     if (!session.ok()) {
         PrintProblems(session.problems());
         return 1;
     }
-    session.StartGameScene();
     Engine& engine = session.engine();
-    const int total = seconds > 0 ? static_cast<int>(seconds / engine.options().frameTime + 0.5) : frames;
-    int ran = 0;
-    for (; ran < total && !engine.quitRequested(); ++ran) engine.Frame();
-    std::cout << BuildReport(engine, static_cast<uint64_t>(ran)) << std::endl;
-    return 0;
+    const uint64_t total = ro.seconds > 0 ? static_cast<uint64_t>(ro.seconds / engine.options().frameTime + 0.5)
+                                          : static_cast<uint64_t>(ro.frames);
+    if (!script) {
+        session.StartGameScene();
+        uint64_t ran = 0;
+        for (; ran < total && !engine.quitRequested(); ++ran) engine.Frame();
+        std::cout << BuildReport(engine, ran) << std::endl;
+        return 0;
+    }
+    // The script's set-up (stored values, the seed) applies before the scene's first frame.
+    ScriptRunner runner(engine, *script);
+    runner.AddErrors(parseErrors);
+    session.StartGameScene();
+    runner.RunToEnd(ro.lengthGiven ? total : kScriptFrameCap);
+    const auto errors = runner.errors();
+    for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", ro.script.c_str(), e.c_str());
+    std::cout << BuildReport(engine, runner.framesRun(), errors) << std::endl;
+    return errors.empty() ? 0 : 1;
 }
 
 std::unique_ptr<KeyValueStore> OpenStore(const CommonOptions& common, Log& log) {
@@ -67,16 +102,17 @@ int RunCommandLine(int argc, char** argv) {
     CommonOptions common;
 
     auto* run = app.add_subcommand("run", "Start the game (headless: a fixed frame time, then a JSON report)");
-    bool headless = false;
-    int frames = 600;
-    double seconds = 0;
-    uint32_t seed = 5489u;
-    run->add_flag("--headless", headless, "Run without a window and print the report at the end");
-    auto* framesOpt = run->add_option("--frames", frames, "Frames to run headless")->check(CLI::NonNegativeNumber);
-    run->add_option("--seconds", seconds, "Seconds of game time to run headless")
-        ->check(CLI::NonNegativeNumber)
-        ->excludes(framesOpt);
-    run->add_option("--seed", seed, "Seed of the random source");
+    RunOptions ro;
+    run->add_flag("--headless", ro.headless, "Run without a window and print the report at the end");
+    auto* framesOpt = run->add_option("--frames", ro.frames, "Frames to run headless (with --script: at most)")
+                          ->check(CLI::NonNegativeNumber);
+    auto* secondsOpt = run->add_option("--seconds", ro.seconds, "Seconds of game time to run headless (with --script: at most)")
+                           ->check(CLI::NonNegativeNumber)
+                           ->excludes(framesOpt);
+    run->add_option("--seed", ro.seed, "Seed of the random source");
+    run->add_option("--script", ro.script,
+                    "Play script to run (see README, 'Play scripts'); the run lasts until it ends and "
+                    "fails when a step or check fails");
     run->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
     run->add_option("--content", common.contentDir, "Content folder to play");
     run->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
@@ -104,6 +140,27 @@ int RunCommandLine(int argc, char** argv) {
     auto* validate = app.add_subcommand("validate", "Check all content and list every problem");
     validate->add_option("--content", common.contentDir, "Content folder to check");
     validate->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+
+    auto* play = app.add_subcommand("play", "Open the game window and play (the default command)");
+    WindowedOptions wo;
+    play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")->check(CLI::Range(1, 4));
+    play->add_option("--fps", wo.fps, "Frames per second at most (a game frame lasts 1/fps)")->check(CLI::Range(1, 240));
+    play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
+    play->add_option("--seed", wo.session.seed, "Seed of the random source");
+    play->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
+    play->add_option("--content", common.contentDir, "Content folder to play");
+    play->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+
+    auto* shot = app.add_subcommand("screenshot", "Run the game for a while without a visible window and save a PNG");
+    ScreenshotOptions so;
+    shot->add_option("--out", so.out, "PNG file to write")->required();
+    shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")->check(CLI::NonNegativeNumber);
+    shot->add_option("--width", so.width, "Picture width in pixels")->check(CLI::Range(16, 4096));
+    shot->add_option("--height", so.height, "Picture height in pixels")->check(CLI::Range(16, 4096));
+    shot->add_option("--seed", so.session.seed, "Seed of the random source");
+    shot->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: fresh progress in memory)");
+    shot->add_option("--content", common.contentDir, "Content folder to play");
+    shot->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
 
     try {
         app.parse(argc, argv);
@@ -139,8 +196,21 @@ int RunCommandLine(int argc, char** argv) {
         }
         return 0;
     }
-    // `run` is the default command.
-    return Run(common, headless, frames, seconds, seed);
+    if (*shot) {
+        const uint32_t seed = so.session.seed;
+        so.session = ToSession(common);
+        so.session.seed = seed;
+        so.session.inMemoryStore = common.dataDir.empty();
+        return TakeScreenshot(so);
+    }
+    if (!*run) {  // `play` is the default command
+        const uint32_t seed = wo.session.seed;
+        wo.session = ToSession(common);
+        wo.session.seed = seed;
+        return PlayWindowed(wo);
+    }
+    ro.lengthGiven = framesOpt->count() > 0 || secondsOpt->count() > 0;
+    return Run(common, ro);
 }
 
 }  // namespace mk::app

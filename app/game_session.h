@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/content.h"
 #include "platform/engine.h"
 
@@ -19,6 +21,7 @@ struct SessionOptions {
     uint32_t seed = 5489u;
     double frameTime = 1.0 / 60.0;
     bool echoLog = true;
+    bool realAudio = false;  // open the sound device (windowed play); otherwise silent
 };
 
 std::filesystem::path DefaultContentDir();
@@ -44,8 +47,13 @@ private:
     bool store_ok_ = true;
 };
 
-// The headless report: the scene, the flow's state and the stored progress, as one JSON text.
-std::string BuildReport(Engine& engine, uint64_t framesRun);
+// The headless report: the scene, the flow's state, the live towers and enemies, the stored
+// progress, every log line of the run and a play script's errors. Play scripts read their
+// dotted paths ("store.Coins") from the same object.
+nlohmann::ordered_json ReportJson(Engine& engine, uint64_t framesRun,
+                                  const std::vector<std::string>& scriptErrors = {});
+// The same as one JSON text.
+std::string BuildReport(Engine& engine, uint64_t framesRun, const std::vector<std::string>& scriptErrors = {});
 // Every stored key with its value as JSON (numbers for integers, strings for strings).
 std::string DumpStore(const KeyValueStore& store);
 

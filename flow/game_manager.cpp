@@ -1,11 +1,15 @@
 #include "flow/game_manager.h"
 
 #include "flow/custom_analytics.h"
+#include "flow/game_currency_handler.h"
 #include "flow/game_data.h"
+#include "flow/game_over_manager.h"
+#include "flow/level_complete_manager.h"
 #include "flow/level_info.h"
 #include "flow/level_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/engine.h"
+#include "presentation/ui_manager.h"
 
 namespace mk::game {
 
@@ -18,6 +22,9 @@ void GameManager::Reflect(TypeBuilder<GameManager>& b) {
         .Field("mainCamera", &G::mainCamera)
         .Field("cameraPositionInGameplay", &G::cameraPositionInGameplay)
         .Field("cameraInitialPosition", &G::cameraInitialPosition)
+        .Field("UI", &G::UI)
+        .Field("levelCompleteManager", &G::levelCompleteManager)
+        .Field("gameOverManager", &G::gameOverManager)
         .Field("isGameStart", &G::isGameStart)
         .Field("isGameOver", &G::isGameOver)
         .Field("totalLevelCurrency", &G::totalLevelCurrency)
@@ -50,8 +57,10 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnFirstFrame() {
-    // Every load of the game scene credits 15 coins through the wallet; until the wallet is in
-    // the scene there is no one to credit them to, and this step ends here.
+    // Every load of the game scene (first start, retry, next level) credits 15 coins.
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    GameCurrencyHandler* wallet = registry ? registry->gameCurrencyHandler.get() : nullptr;
+    if (wallet) wallet->AddToCoins(15);
 }
 
 void GameManager::GameStart() {
@@ -68,8 +77,9 @@ void GameManager::GameStart() {
     engine().tweens().Move(camera->object(), cameraPositionInGameplay, 0.5f).SetEase(Ease::Linear);
 
     isGameStart = true;
-    // Next the tower picker's object is switched off so placed towers stay put during the
-    // fight, and the state becomes GamePlay. Until the picker is in the scene this step ends here.
+    // The tower picker's object is switched off here so placed towers stay put during the
+    // fight; the picker comes with the board, and until then there is nothing to switch off.
+    SetGamePlayState();
 }
 
 void GameManager::RetryBtn() {

@@ -10,6 +10,10 @@
 
 namespace mk::game {
 
+class UIManager;
+class LevelCompleteManager;
+class GameOverManager;
+
 class GameManager : public Component {
     MK_TYPE(GameManager)
 public:
@@ -24,6 +28,9 @@ public:
     Ref<Camera> mainCamera;
     vec3 cameraPositionInGameplay{0.0f};
     vec3 cameraInitialPosition{0.0f};
+    Ref<UIManager> UI;  // wired in the scene; no operation reads it
+    Ref<LevelCompleteManager> levelCompleteManager;
+    Ref<GameOverManager> gameOverManager;
     bool isGameStart = false;
     bool isGameOver = false;
     GameStarFunc gameStarFuncEvent;

@@ -1,5 +1,7 @@
 #include "flow/level_info.h"
 
+#include "enemies/ai_spawn_manager.h"
+#include "flow/game_manager.h"
 #include "flow/reference_manager.h"
 
 namespace mk::game {
@@ -21,10 +23,23 @@ void LevelInfo::OnCreate() {
 
 void LevelInfo::OnFirstFrame() {
     // Set-up, in order: take the shop from the registry, hand the enemy waves to the spawn
-    // manager and spawn them, hand the camera to the game manager, build the shop. The spawn
-    // manager is the first registry entry this needs; without it the set-up ends here.
+    // manager and spawn them, hand the camera to the game manager, build the shop.
     ReferenceManager* registry = ReferenceManager::instance.get();
     if (!registry) return;
+
+    AiSpawnManager* spawner = registry->aiSpawnManager.get();
+    if (!spawner) return;
+    spawner->SetAiValues(AiValues, *this);
+    spawner->AiSpawn();
+
+    GameManager* game = registry->gameManager.get();
+    if (!game) return;
+    Camera* levelCamera = camera.get();
+    if (!levelCamera) return;
+    game->cameraInitialPosition = levelCamera->transform().position();
+    game->mainCamera = levelCamera;
+
+    // The shop is built here once it is in the scene; until then the set-up ends here.
 }
 
 }  // namespace mk::game

@@ -1,8 +1,13 @@
 #include "flow/reference_manager.h"
 
+#include "enemies/ai_spawn_manager.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
+#include "flow/game_currency_handler.h"
 #include "flow/level_manager.h"
+#include "presentation/currency_animation_handler.h"
+#include "presentation/sounds_manager.h"
+#include "presentation/ui_manager.h"
 
 namespace mk::game {
 
@@ -11,7 +16,12 @@ Ref<ReferenceManager> ReferenceManager::instance;
 void ReferenceManager::Reflect(TypeBuilder<ReferenceManager>& b) {
     b.Field("gameManager", &ReferenceManager::gameManager)
         .Field("gameData", &ReferenceManager::gameData)
-        .Field("levelManager", &ReferenceManager::levelManager);
+        .Field("uiManager", &ReferenceManager::uiManager)
+        .Field("soundManager", &ReferenceManager::soundManager)
+        .Field("levelManager", &ReferenceManager::levelManager)
+        .Field("aiSpawnManager", &ReferenceManager::aiSpawnManager)
+        .Field("gameCurrencyHandler", &ReferenceManager::gameCurrencyHandler)
+        .Field("CurrencyAnimationHandler", &ReferenceManager::CurrencyAnimationHandler);
 }
 
 }  // namespace mk::game

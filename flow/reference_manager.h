@@ -7,6 +7,11 @@ namespace mk::game {
 class GameData;
 class GameManager;
 class LevelManager;
+class UIManager;
+class SoundsManager;
+class GameCurrencyHandler;
+class CurrencyAnimationHandler;
+class AiSpawnManager;
 
 class ReferenceManager : public Component {
     MK_TYPE(ReferenceManager)
@@ -17,7 +22,12 @@ public:
 
     Ref<GameManager> gameManager;
     Ref<GameData> gameData;
+    Ref<UIManager> uiManager;
+    Ref<SoundsManager> soundManager;
     Ref<LevelManager> levelManager;
+    Ref<AiSpawnManager> aiSpawnManager;
+    Ref<GameCurrencyHandler> gameCurrencyHandler;
+    Ref<mk::game::CurrencyAnimationHandler> CurrencyAnimationHandler;
 };
 
 }  // namespace mk::game

@@ -18,11 +18,12 @@ SequenceHandle Component::StartSequence(Sequence seq, std::string name) {
 
 SequenceHandle Component::StartSequence(const std::string& methodName) {
     const MethodInfo* m = type().FindMethod(methodName, 0);
-    if (!m || !m->start) {
-        engine().log().Error("'" + std::string(type().name) + "' has no timed sequence '" + methodName + "'");
+    Sequence seq = m && m->start ? m->start(this, {}) : Sequence{};
+    if (!seq.valid()) {
+        engine().log().Error("'" + type().name + "' has no timed sequence '" + methodName + "'");
         return {};
     }
-    return engine().StartSequence(*this, m->start(this, {}), methodName);
+    return engine().StartSequence(*this, std::move(seq), methodName);
 }
 
 void Component::StopSequence(SequenceHandle h) { engine().StopSequence(h); }

@@ -188,10 +188,12 @@ struct ContentLibrary::Impl {
                 Problem(f, "/base", "\"base\" must be the path of a template");
                 f.broken = true;
             } else if (!bf) {
-                Problem(f, "/base", "no content file '" + base.get<std::string>() + "'");
+                Problem(f, "/base", "no content file '" + base.get_ref<const std::string&>() + "'");
                 f.broken = true;
+            } else if (bf->kind == FileKind::Invalid) {
+                f.broken = true;  // the base's own problem says why
             } else if (bf->kind != FileKind::Template && bf->kind != FileKind::Variant) {
-                Problem(f, "/base", "'" + base.get<std::string>() + "' is not a template");
+                Problem(f, "/base", "'" + base.get_ref<const std::string&>() + "' is not a template");
                 f.broken = true;
             } else if (!Resolve(*bf)) {
                 f.broken = true;
@@ -392,6 +394,9 @@ struct ContentLibrary::Impl {
                 Problem(f, ptr, "no content file '" + path + "'");
                 return nullptr;
             }
+            // A file that failed to load has its own problems listed; saying it again here
+            // would only point away from the cause.
+            if (other->kind == FileKind::Invalid || other->broken) return nullptr;
             if (hash != std::string::npos) {
                 auto it = other->ids.find(text.substr(hash + 1));
                 if (it == other->ids.end()) {
@@ -461,7 +466,7 @@ struct ContentLibrary::Impl {
                     }
                 std::string list;
                 for (const auto& [member, value] : desc.enumMembers) list += (list.empty() ? "" : ", ") + member;
-                Problem(f, ptr, "'" + v.get<std::string>() + "' is not one of " + list);
+                Problem(f, ptr, "'" + v.get_ref<const std::string&>() + "' is not one of " + list);
                 return;
             }
             case FieldKind::ObjectRef:
@@ -549,7 +554,13 @@ struct ContentLibrary::Impl {
             try {
                 f.doc = json::parse(text);
             } catch (const json::parse_error& e) {
-                Problem(f, "", std::string("not valid JSON: ") + e.what());
+                // "[json.exception.parse_error.101] parse error at line 3, column 19: ..." reads
+                // better without the library's prefix.
+                std::string what = e.what();
+                const std::string at = "parse error at ";
+                const auto pos = what.find(at);
+                if (pos != std::string::npos) what = "at " + what.substr(pos + at.size());
+                Problem(f, "", "not valid JSON " + what);
                 f.broken = true;
                 continue;
             }
@@ -561,7 +572,10 @@ struct ContentLibrary::Impl {
             const json& typeName = f.doc["asset"];
             const TypeInfo* type = typeName.is_string() ? TypeRegistry::Get().Find(typeName.get<std::string>()) : nullptr;
             if (!type || !type->createAsset) {
-                Problem(f, "/asset", "unknown data asset type " + (typeName.is_string() ? "'" + typeName.get<std::string>() + "'" : Describe(typeName)));
+                std::string what = Describe(typeName);
+                if (typeName.is_string()) what = "'" + typeName.get_ref<const std::string&>() + "'";
+                Problem(f, "/asset", "unknown data asset type " + what);
+                f.broken = true;
                 continue;
             }
             auto asset = type->createAsset();

@@ -554,9 +554,15 @@ void Engine::AdvanceSequences() {
         Component* c = call.owner.get();
         if (!c) continue;
         const MethodInfo* m = c->type().FindMethod(call.method, 0);
-        if (m && m->invoke) m->invoke(c, {});
-        else if (m && m->start && c->object().activeInHierarchy()) StartSequence(*c, m->start(c, {}), call.method);
-        else log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
+        bool called = false;
+        if (m && m->invoke) {
+            called = m->invoke(c, {});
+        } else if (m && m->start) {
+            Sequence seq = m->start(c, {});
+            called = seq.valid();
+            if (called && c->object().activeInHierarchy()) StartSequence(*c, std::move(seq), call.method);
+        }
+        if (!called) log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
     }
 }
 
@@ -591,7 +597,9 @@ int Engine::CallOnObject(SceneObject& target, const std::string& method, std::sp
         if (!m) continue;
         if (m->invoke && m->invoke(c, args)) ++called;
         else if (m->start) {
-            StartSequence(*c, m->start(c, args), method);
+            Sequence seq = m->start(c, args);
+            if (!seq.valid()) continue;
+            StartSequence(*c, std::move(seq), method);
             ++called;
         }
     }

@@ -40,6 +40,14 @@ json Write(const TypeDesc& desc, const void* v) {
     }
 }
 
+bool ReadFloats(const json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (const auto& e : j)
+        if (!e.is_number()) return false;
+    for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
+    return true;
+}
+
 bool Read(const TypeDesc& desc, void* v, const json& j, const std::string& where, std::string& error) {
     auto fail = [&](const char* what) {
         error = where + " expects " + what;
@@ -64,6 +72,12 @@ bool Read(const TypeDesc& desc, void* v, const json& j, const std::string& where
             if (!j.is_string()) return fail("a string");
             *static_cast<std::string*>(v) = j.get<std::string>();
             return true;
+        case FieldKind::Vec2:
+            return ReadFloats(j, &(*static_cast<vec2*>(v))[0], 2) || fail("an array of 2 numbers");
+        case FieldKind::Vec3:
+            return ReadFloats(j, &(*static_cast<vec3*>(v))[0], 3) || fail("an array of 3 numbers");
+        case FieldKind::Vec4:
+            return ReadFloats(j, &(*static_cast<vec4*>(v))[0], 4) || fail("an array of 4 numbers");
         case FieldKind::Enum:
             if (j.is_string())
                 for (const auto& [name, n] : desc.enumMembers)
@@ -82,7 +96,8 @@ bool Read(const TypeDesc& desc, void* v, const json& j, const std::string& where
         case FieldKind::Record: {
             if (!j.is_object()) return fail("an object");
             for (const auto& f : desc.record->fields)
-                if (j.contains(f.name) && !Read(*f.type, f.access(v), j[f.name], f.name, error)) return false;
+                if (j.contains(f.name) && !Read(*f.type, f.access(v), j[f.name], where + "." + f.name, error))
+                    return false;
             return true;
         }
         default:

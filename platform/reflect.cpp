@@ -103,8 +103,11 @@ void CallbackList::Invoke(Engine& engine) const {
             if (!m) continue;
             if (m->invoke) called = m->invoke(c.get(), args) || called;
             else if (m->start) {
-                c->StartSequence(m->start(c.get(), args), e.method);
-                called = true;
+                Sequence seq = m->start(c.get(), args);
+                if (seq.valid()) {
+                    c->StartSequence(std::move(seq), e.method);
+                    called = true;
+                }
             }
             if (!e.component.empty()) break;
         }

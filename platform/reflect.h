@@ -81,7 +81,8 @@ struct MethodInfo {
     std::vector<FieldKind> args;  // Bool, Int, Float or String
     // Plain methods; returns false when an argument does not fit.
     std::function<bool(void* self, std::span<const Value> args)> invoke;
-    // Methods that are timed sequences; the engine starts what they return.
+    // Methods that are timed sequences; the engine starts what they return (an empty
+    // sequence when an argument does not fit).
     std::function<Sequence(void* self, std::span<const Value> args)> start;
 };
 
@@ -248,6 +249,7 @@ public:
         m.args = {ArgKind<A>()...};
         if constexpr (std::is_same_v<R, Sequence>) {
             m.start = [method](void* self, std::span<const Value> args) -> Sequence {
+                if (!Fits<A...>(args)) return {};
                 return Call(method, static_cast<C*>(static_cast<T*>(self)), args,
                             std::index_sequence_for<A...>{});
             };

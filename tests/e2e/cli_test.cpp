@@ -63,7 +63,11 @@ TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
     EXPECT_EQ(report["levelTemplateIndex"], 0);
     EXPECT_EQ(report["announcedLevel"], 1);
     EXPECT_EQ(report["frames"], 30);
-    EXPECT_EQ(report["store"], nlohmann::json::parse(R"({"Coins":0,"GameVersion1":1,"Level":1})"));
+    EXPECT_EQ(report["store"], nlohmann::json::parse(R"({"Coins":15,"GameVersion1":1,"Level":1})"));
+    EXPECT_EQ(report["coins"], 15);
+    EXPECT_EQ(report["coinLabel"], "15");
+    EXPECT_EQ(report["levelLabel"], "Level 1");
+    EXPECT_EQ(report["screens"], nlohmann::json::parse(R"(["MainMenuDialogue"])"));
 }
 
 TEST_F(CliTest, ProgressEditedWithTheStoreCommandSurvivesIntoTheNextRun) {

@@ -29,7 +29,7 @@ TEST_F(FlowTest, FirstStartOnACleanStoreWritesOnlyTheStartingProgress) {
     const auto entries = store().Entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(store().GetInt("GameVersion1", -1), 1);
-    EXPECT_EQ(store().GetInt("Coins", -1), 0);
+    EXPECT_EQ(store().GetInt("Coins", -1), 15);  // 0 stored at the first start, then the scene's credit
     EXPECT_EQ(store().GetInt("Level", -1), 1);
     EXPECT_EQ(GameData::instance->GetLevelNumberIndex(), 1);
     EXPECT_EQ(GameData::instance->GetLevelAttemptRate(), 1);
@@ -43,7 +43,7 @@ TEST_F(FlowTest, LaterStartsLeaveProgressAlone) {
     store().SetInt("Coins", 420);
     store().SetInt("Level", 7);
     StartLevel();
-    EXPECT_EQ(store().GetInt("Coins"), 420);
+    EXPECT_EQ(store().GetInt("Coins"), 435);  // only the scene's 15-coin credit
     EXPECT_EQ(store().GetInt("Level"), 7);
 }
 
@@ -145,8 +145,8 @@ TEST_F(FlowTest, RetryReloadsTheSceneWithTheSameLevelAndCountsTheAttempt) {
     store().SetInt("Level", 4);
     store().SetInt("LevelsIndex", 4);
     StartLevel();
-    GameManager* first = GameManager::instance.get();
-    first->totalLevelCurrency = 99;
+    const uint64_t first = GameManager::instance->InstanceId();
+    GameManager::instance->totalLevelCurrency = 99;
     for (int press = 1; press <= 3; ++press) {
         GameManager::instance->RetryBtn();
         EXPECT_EQ(GameManager::AttemptToRetry, press);
@@ -156,7 +156,8 @@ TEST_F(FlowTest, RetryReloadsTheSceneWithTheSameLevelAndCountsTheAttempt) {
         EXPECT_EQ(levels().playedTemplatePosition, 3);
         EXPECT_EQ(levels().announcedLevelNumber, 4);
     }
-    EXPECT_NE(GameManager::instance.get(), first);
+    EXPECT_NE(GameManager::instance->InstanceId(), first);
+    EXPECT_EQ(engine().FindComponents<GameManager>().size(), 1u);  // the old scene is gone
     EXPECT_EQ(GameManager::instance->totalLevelCurrency, 0);
     EXPECT_EQ(store().GetInt("Level"), 4);
     EXPECT_EQ(store().GetInt("LevelsIndex"), 4);

@@ -96,7 +96,7 @@ TEST_P(TweenLoops, FollowTheLoopType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TweenLoops,
+    Tween, TweenLoops,
     ::testing::Values(
         LoopCase{"RestartJumpsBack", 2, LoopType::Restart, {{0.5, 0.5f}, {0.75, 0.25f}, {0.75, 1.0f}},
                  true},

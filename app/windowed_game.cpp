@@ -1,0 +1,183 @@
+#include "app/windowed_game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/renderer.h"
+#include "platform/ui.h"
+#include "platform/window.h"
+
+namespace mk::app {
+
+namespace {
+
+void PrintProblems(const GameSession& session) {
+    for (const auto& p : session.problems()) std::fprintf(stderr, "%s\n", p.ToString().c_str());
+    if (!session.problems().empty())
+        std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n",
+                     session.problems().size());
+}
+
+// The engine's modules for a game with pictures; null renderer (with a message) on failure.
+Renderer* AddGameModules(Engine& engine, const std::filesystem::path& contentDir, const std::string& fontPath,
+                         bool realAudio) {
+    AddPhysics(engine);
+    AddAnimation(engine);
+    AddUi(engine);
+    AddAudio(engine, realAudio, contentDir);
+    RendererOptions ro;
+    ro.contentRoot = contentDir;
+    if (!fontPath.empty()) ro.fontPath = fontPath;
+    std::string why;
+    auto renderer = Renderer::Create(ro, why);
+    if (!renderer) {
+        std::fprintf(stderr, "mergekeep: cannot draw: %s\n", why.c_str());
+        return nullptr;
+    }
+    return &engine.AddModule(std::move(renderer));
+}
+
+void FitToWindow(Engine& engine, Renderer& renderer, const Window& window) {
+    const Viewport& v = window.viewport();
+    renderer.SetTargetSize(v.width, v.height);
+    SetGameScreenSize(engine, vec2(static_cast<float>(v.width), static_cast<float>(v.height)));
+}
+
+std::filesystem::path ContentDirOf(const SessionOptions& s) {
+    return s.contentDir.empty() ? DefaultContentDir() : s.contentDir;
+}
+
+}  // namespace
+
+int PlayWindowed(const WindowedOptions& options) {
+    if (!Window::HasDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr,
+                     "mergekeep: there is no display to open the window on; try `mergekeep screenshot --out "
+                     "FILE.png` or `mergekeep run --headless`\n");
+        return 1;
+    }
+    const int speed = std::clamp(options.speed, 1, 4);
+    const int fps = std::clamp(options.fps, 1, 240);
+
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    std::string why;
+    // Declared before the session so the GL context outlives the renderer inside the engine.
+    std::unique_ptr<Window> window = Window::Open(wo, why);
+    if (!window) {
+        std::fprintf(stderr, "mergekeep: %s\n", why.c_str());
+        return 1;
+    }
+    SessionOptions so = options.session;
+    so.frameTime = 1.0 / fps;
+    GameSession session(so);
+    if (!session.ok()) {
+        PrintProblems(session);
+        return 1;
+    }
+    Engine& engine = session.engine();
+    auto pointerSource = std::make_unique<GameAreaPointer>(*window);
+    SdlPointer& pointer = pointerSource->pointer();
+    AddInput(engine).SetSource(std::move(pointerSource));
+    Renderer* renderer = AddGameModules(engine, ContentDirOf(so), options.fontPath, true);
+    if (!renderer) return 1;
+    AudioModule& audio = *engine.module<AudioModule>();
+    window->PollEvents(&pointer);
+    FitToWindow(engine, *renderer, *window);
+    if (!session.StartGameScene()) return 1;
+
+    using Clock = std::chrono::steady_clock;
+    const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto nextFrame = Clock::now();
+    while (!engine.quitRequested()) {
+        const WindowEvents ev = window->PollEvents(&pointer, window->inBackground());
+        if (ev.quit) break;
+        if (ev.toBackground) {
+            // Game time stops with the frames; every stored value is already written through.
+            audio.SetPaused(true);
+            engine.log().Info("the game went to the background: paused");
+        }
+        if (ev.toForeground) {
+            audio.SetPaused(false);
+            engine.log().Info("the game is back: playing");
+            nextFrame = Clock::now();
+        }
+        if (window->inBackground()) continue;
+        FitToWindow(engine, *renderer, *window);
+        for (int i = 0; i < speed && !engine.quitRequested(); ++i) {
+            renderer->SetDrawFrames(i == speed - 1);
+            engine.Frame();
+        }
+        window->Present(*renderer);
+        nextFrame += frameLength;
+        const auto now = Clock::now();
+        if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
+        else if (now - nextFrame > 4 * frameLength) nextFrame = now;  // fell behind: do not race to catch up
+    }
+    return 0;
+}
+
+int TakeScreenshot(const ScreenshotOptions& options) {
+    if (options.out.empty()) {
+        std::fprintf(stderr, "mergekeep: screenshot needs --out FILE.png\n");
+        return 1;
+    }
+    Window::UseOffscreenDriverWithoutDisplay();
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.hidden = true;
+    wo.resizable = false;
+    wo.vsync = false;
+    std::string why;
+    std::unique_ptr<Window> window = Window::Open(wo, why);
+    if (!window) {
+        std::fprintf(stderr, "mergekeep: %s\n", why.c_str());
+        return 1;
+    }
+    GameSession session(options.session);
+    if (!session.ok()) {
+        PrintProblems(session);
+        return 1;
+    }
+    Engine& engine = session.engine();
+    Renderer* renderer = AddGameModules(engine, ContentDirOf(options.session), options.fontPath, false);
+    if (!renderer) return 1;
+    // The picture is the size asked for, whatever size the window system gave the window.
+    renderer->SetTargetSize(options.width, options.height);
+    SetGameScreenSize(engine, vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    if (!session.StartGameScene()) return 1;
+
+    renderer->SetDrawFrames(false);
+    int64_t frames = 0;
+    if (options.beforeFrame) {
+        while (frames < options.maxFrames && !engine.quitRequested() && options.beforeFrame(engine)) {
+            engine.Frame();
+            ++frames;
+        }
+    } else {
+        const auto total = static_cast<int64_t>(options.seconds / engine.options().frameTime + 0.5);
+        for (; frames < total && !engine.quitRequested(); ++frames) engine.Frame();
+    }
+    renderer->Draw(engine);
+    const Image image = renderer->ReadPixels();
+    if (!WritePng(options.out, image, why)) {
+        std::fprintf(stderr, "mergekeep: %s\n", why.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "mergekeep: wrote %s (%d x %d) after %.2f s of game time, %d draw calls\n",
+                 options.out.string().c_str(), image.width, image.height, engine.time(), renderer->stats().drawCalls);
+    return 0;
+}
+
+}  // namespace mk::app

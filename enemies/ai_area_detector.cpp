@@ -1,0 +1,7 @@
+#include "enemies/ai_area_detector.h"
+
+namespace mk::game {
+
+void AiAreaDetector::Reflect(TypeBuilder<AiAreaDetector>&) {}
+
+}  // namespace mk::game

@@ -1,0 +1,59 @@
+#include "enemies/ai_controller.h"
+
+#include "enemies/ai_info.h"
+#include "flow/game_manager.h"
+#include "flow/level_info.h"
+#include "flow/level_manager.h"
+#include "flow/reference_manager.h"
+#include "platform/engine.h"
+
+namespace mk::game {
+
+void AiController::Reflect(TypeBuilder<AiController>& b) {
+    b.Field("speed", &AiController::speed)
+        .Field("isAttacking", &AiController::isAttacking)
+        .Field("gravityvalue", &AiController::gravityvalue);
+}
+
+void AiController::OnFirstFrame() {
+    cc = object().GetComponent<CharacterController>();
+    aiInfo = object().GetComponent<AiInfo>();
+
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    LevelManager* levels = registry ? registry->levelManager.get() : nullptr;
+    LevelInfo* level = levels ? levels->CurrentLevel.get() : nullptr;
+    AiInfo* info = aiInfo.get();
+    if (!level || !info) return;
+    info->currnetEnemy = level->princess;
+    SceneObject* princess = level->princess.get();
+    SetTarget(princess ? &princess->transform() : nullptr);
+}
+
+void AiController::OnFrame() {
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    GameManager* game = registry ? registry->gameManager.get() : nullptr;
+    if (!game || !game->isGameStart || isAttacking || game->isGameOver) return;
+
+    CharacterController* controller = cc.get();
+    if (!controller) return;
+    groundedAi = controller->isGrounded();
+    if (groundedAi && aiVelocity.y < 0) aiVelocity.y = 0;
+
+    controller->Move(glm::normalize(transform().forward()) * speed);
+
+    AiInfo* info = aiInfo.get();
+    Animator* anim = info ? info->anim.get() : nullptr;
+    if (!anim) return;
+    anim->applyRootMotion = false;
+    anim->SetBool("Walking", true);
+
+    aiVelocity.y += gravityvalue * engine().deltaTime();
+    controller->Move(aiVelocity * engine().deltaTime());
+}
+
+void AiController::SetTarget(Transform* target) {
+    if (!target || target->object().isMarkedForDestroy()) return;
+    engine().tweens().LookAt(object(), target->position(), 1.0f);
+}
+
+}  // namespace mk::game

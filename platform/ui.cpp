@@ -1,0 +1,333 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/input.h"
+
+namespace mk {
+
+// ---- components -------------------------------------------------------------------------------
+
+void Canvas::Reflect(TypeBuilder<Canvas>& b) {
+    b.Field("referenceResolution", &Canvas::referenceResolution).Field("sortOrder", &Canvas::sortOrder);
+}
+
+float Canvas::ScaleFactor(const vec2& reference, const vec2& screen) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
+vec2 Canvas::Size(const vec2& reference, const vec2& screen) {
+    if (screen.x <= 0 || screen.y <= 0) return reference;
+    return screen / ScaleFactor(reference, screen);
+}
+
+vec2 Canvas::screenSize() const {
+    if (const UiModule* ui = engine().module<UiModule>()) return ui->screenSize();
+    return referenceResolution;
+}
+
+vec2 Canvas::ScreenToCanvas(const vec2& p) const {
+    const float s = scaleFactor();
+    return s > 0 ? p / s : p;
+}
+
+void UIImage::Reflect(TypeBuilder<UIImage>& b) {
+    b.Field("sprite", &UIImage::sprite)
+        .Field("color", &UIImage::color)
+        .Field("fillAmount", &UIImage::fillAmount)
+        .Field("raycastTarget", &UIImage::raycastTarget);
+}
+
+void UIText::Reflect(TypeBuilder<UIText>& b) {
+    b.Field("text", &UIText::text)
+        .Field("fontSize", &UIText::fontSize)
+        .Field("color", &UIText::color)
+        .Field("alignment", &UIText::alignment)
+        .Field("raycastTarget", &UIText::raycastTarget);
+}
+
+vec2 UIText::AlignmentPoint(TextAlignment a) {
+    const int i = static_cast<int>(a);
+    const int column = i % 3;  // left, centre, right
+    const int row = i / 3;     // top, middle, bottom
+    return {column * 0.5f, 1.0f - row * 0.5f};
+}
+
+void UIButton::Reflect(TypeBuilder<UIButton>& b) {
+    b.Field("interactable", &UIButton::interactable).Field("onClick", &UIButton::onClick);
+}
+
+UIButton::ListenerId UIButton::AddListener(std::function<void()> fn) {
+    const ListenerId id = nextListener_++;
+    listeners_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void UIButton::RemoveListener(ListenerId id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void UIButton::Click() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    // Copies: a call may add or remove listeners, or change the list, while this click runs.
+    const CallbackList list = onClick;
+    const auto listeners = listeners_;
+    list.Invoke(engine());
+    for (const auto& l : listeners)
+        if (l.second) l.second();
+}
+
+// ---- placement --------------------------------------------------------------------------------
+
+vec2 UiPlacement::FromCanvas(const vec2& p) const {
+    return {scale.x != 0 ? (p.x - offset.x) / scale.x : rect.center().x,
+            scale.y != 0 ? (p.y - offset.y) / scale.y : rect.center().y};
+}
+
+PixelRect UiPlacement::canvasRect() const {
+    const vec2 a = ToCanvas(rect.min);
+    const vec2 b = ToCanvas(rect.max);
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+namespace {
+
+vec2 ScreenOf(const Engine& engine, const vec2& fallback) {
+    if (const UiModule* ui = engine.module<UiModule>()) return ui->screenSize();
+    return fallback;
+}
+
+const vec2 kReference{1080.0f, 1920.0f};
+
+UiPlacement RootPlacement(const vec2& canvasSize) {
+    UiPlacement p;
+    p.rect = {vec2(0.0f), canvasSize};
+    p.pivotPoint = canvasSize * 0.5f;
+    return p;
+}
+
+UiPlacement ChildPlacement(const UiPlacement& parent, const SceneObject& o) {
+    UiPlacement p;
+    const UIRect* r = o.GetComponent<UIRect>();
+    p.rect = r ? r->RectIn(parent.rect) : parent.rect;
+    if (r && r->followTransform) {
+        // Placed by its transform: the world position is the pivot point in canvas pixels.
+        const vec2 pivotPoint = parent.FromCanvas(vec2(o.transform().position()));
+        p.rect = PixelRect::FromMinSize(pivotPoint - r->pivot * p.rect.size(), p.rect.size());
+    }
+    p.pivotPoint = p.rect.PointAt(r ? r->pivot : vec2(0.5f));
+    const vec2 s(o.transform().localScale());
+    p.scale = parent.scale * s;
+    p.offset = parent.offset + parent.scale * (vec2(1.0f) - s) * p.pivotPoint;
+    return p;
+}
+
+// The object's canvas and the objects from just below it down to the object itself.
+const Canvas* ChainTo(const SceneObject& o, std::vector<const SceneObject*>& chain) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        const SceneObject& so = t->object();
+        if (const Canvas* c = so.GetComponent<Canvas>()) return c;
+        chain.push_back(&so);
+    }
+    return nullptr;
+}
+
+UiPlacement RootFor(const SceneObject& o, const Canvas* canvas) {
+    return RootPlacement(canvas ? canvas->size() : Canvas::Size(kReference, ScreenOf(o.engine(), kReference)));
+}
+
+bool Raycastable(const SceneObject& o) {
+    for (const UIImage* img : o.GetComponents<UIImage>())
+        if (img->raycastTarget && img->isActiveAndEnabled()) return true;
+    for (const UIText* txt : o.GetComponents<UIText>())
+        if (txt->raycastTarget && txt->isActiveAndEnabled()) return true;
+    return false;
+}
+
+std::vector<Ref<Component>> Snapshot(const SceneObject& o) {
+    std::vector<Ref<Component>> out;
+    for (const auto& c : o.components()) out.emplace_back(c.get());
+    return out;
+}
+
+template <class Fn>
+void SendToAll(SceneObject& target, Fn fn) {
+    for (const Ref<Component>& r : Snapshot(target))
+        if (Component* c = r.get(); c && c->isActiveAndEnabled()) fn(*c);
+}
+
+void SendClick(SceneObject& target) {
+    const std::vector<Ref<Component>> comps = Snapshot(target);
+    for (const Ref<Component>& r : comps)
+        if (auto* b = dynamic_cast<UIButton*>(r.get()); b && b->isActiveAndEnabled()) b->OnPointerClick();
+    for (const Ref<Component>& r : comps) {
+        Component* c = r.get();
+        if (c && !dynamic_cast<UIButton*>(c) && c->isActiveAndEnabled()) c->OnPointerClick();
+    }
+}
+
+}  // namespace
+
+UiPlacement PlacementOf(const SceneObject& element) {
+    std::vector<const SceneObject*> chain;
+    const Canvas* canvas = ChainTo(element, chain);
+    UiPlacement p = RootFor(element, canvas);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = ChildPlacement(p, **it);
+    return p;
+}
+
+UiPlacement ParentPlacementOf(const SceneObject& element) {
+    const Transform* parent = element.transform().parent();
+    if (element.GetComponent<Canvas>() || !parent) return RootFor(element, element.GetComponent<Canvas>());
+    return PlacementOf(parent->object());
+}
+
+float CanvasScaleOf(const SceneObject& element) {
+    if (const Canvas* c = element.GetComponentInParent<Canvas>()) return c->scaleFactor();
+    return Canvas::ScaleFactor(kReference, ScreenOf(element.engine(), kReference));
+}
+
+PixelRect ScreenRectOf(const SceneObject& element) {
+    const PixelRect r = PlacementOf(element).canvasRect();
+    const float s = CanvasScaleOf(element);
+    return {r.min * s, r.max * s};
+}
+
+// ---- the module -------------------------------------------------------------------------------
+
+struct UiModule::CanvasEntry {
+    Canvas* canvas;
+    SceneObject* object;
+};
+
+UiModule::UiModule(Engine& engine) : engine_(engine) {}
+
+std::vector<UiModule::CanvasEntry> UiModule::Canvases() const {
+    std::vector<CanvasEntry> out;
+    std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (Canvas* c = o.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) out.push_back({c, &o});
+        for (Transform* child : o.transform().children()) visit(child->object());
+    };
+    for (SceneObject* root : engine_.RootObjects()) visit(*root);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CanvasEntry& a, const CanvasEntry& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    return out;
+}
+
+void UiModule::Walk(SceneObject& o, const Canvas& canvas, const UiPlacement& placement,
+                    const std::function<void(SceneObject&, const UiPlacement&)>& visit) const {
+    visit(o, placement);
+    for (Transform* t : o.transform().children()) {
+        SceneObject& child = t->object();
+        if (!child.activeInHierarchy()) continue;
+        if (const Canvas* c = child.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) continue;  // its own tree
+        Walk(child, canvas, ChildPlacement(placement, child), visit);
+    }
+}
+
+void UiModule::ForEachElement(
+    const std::function<void(SceneObject&, const Canvas&, const UiPlacement&)>& visit) const {
+    for (const CanvasEntry& e : Canvases()) {
+        const Canvas& canvas = *e.canvas;
+        Walk(*e.object, canvas, RootPlacement(canvas.size()),
+             [&](SceneObject& o, const UiPlacement& p) { visit(o, canvas, p); });
+    }
+}
+
+std::vector<UiDrawItem> UiModule::DrawList() const {
+    std::vector<UiDrawItem> out;
+    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p) {
+        const float s = canvas.scaleFactor();
+        const PixelRect r = p.canvasRect();
+        const PixelRect screen{r.min * s, r.max * s};
+        for (const UIImage* img : o.GetComponents<UIImage>())
+            if (img->isActiveAndEnabled()) out.push_back({&o, &canvas, screen, img, nullptr, s});
+        for (const UIText* txt : o.GetComponents<UIText>())
+            if (txt->isActiveAndEnabled()) out.push_back({&o, &canvas, screen, nullptr, txt, s});
+    });
+    return out;
+}
+
+SceneObject* UiModule::ElementAt(const vec2& screenPoint) const {
+    SceneObject* top = nullptr;
+    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p) {
+        if (!Raycastable(o)) return;
+        if (p.canvasRect().Contains(canvas.ScreenToCanvas(screenPoint))) top = &o;  // later is on top
+    });
+    return top;
+}
+
+SceneObject* UiModule::EventTargetOf(SceneObject& hit) const {
+    for (Transform* t = &hit.transform(); t; t = t->parent()) {
+        SceneObject& o = t->object();
+        for (const auto& c : o.components()) {
+            const TypeInfo& type = c->type();
+            const bool drawsOnly = std::any_of(passThrough_.begin(), passThrough_.end(),
+                                               [&](const std::string& n) { return type.IsOrDerivesFrom(n); });
+            if (!drawsOnly) return &o;
+        }
+        if (o.GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+SceneObject* UiModule::EventTargetAt(const vec2& screenPoint) const {
+    SceneObject* hit = ElementAt(screenPoint);
+    return hit ? EventTargetOf(*hit) : nullptr;
+}
+
+void UiModule::PointerEvents(Engine& engine) {
+    const InputModule* input = engine.module<InputModule>();
+    SceneObject* hit = input && input->pointerPresent() ? ElementAt(input->pointerPosition()) : nullptr;
+    overUi_ = hit != nullptr;
+    SceneObject* target = hit ? EventTargetOf(*hit) : nullptr;
+    if (!input) return;
+
+    // A new touch comes onto its element even when the last one lifted off that same element.
+    if (input->pointerArrived()) hovered_.Reset();
+    if (target != hovered_.get()) {
+        hovered_ = target;
+        if (target) SendToAll(*target, [](Component& c) { c.OnPointerEnter(); });
+    }
+    // A handler may have destroyed or switched off the target; Refs and the activity checks
+    // keep the later steps away from it.
+    if (input->pointerPressed()) {
+        pressed_ = target;
+        if (target && target->activeInHierarchy()) SendToAll(*target, [](Component& c) { c.OnPointerPress(); });
+    }
+    if (input->pointerReleased()) {
+        SceneObject* down = pressed_.get();
+        pressed_.Reset();
+        if (down && down == target && down->activeInHierarchy()) SendClick(*down);
+    }
+}
+
+void UiModule::SceneUnloading(Engine&) {
+    hovered_.Reset();
+    pressed_.Reset();
+    overUi_ = false;
+}
+
+SceneObject* UiModule::FindElement(const std::string& name) const {
+    SceneObject* found = nullptr;
+    ForEachElement([&](SceneObject& o, const Canvas&, const UiPlacement&) {
+        if (!found && o.name() == name) found = &o;
+    });
+    return found;
+}
+
+std::optional<vec2> UiModule::ScreenCenterOf(const std::string& name) const {
+    const SceneObject* o = FindElement(name);
+    if (!o) return std::nullopt;
+    return ScreenRectOf(*o).center();
+}
+
+UiModule& AddUi(Engine& engine) {
+    AddInput(engine);
+    if (UiModule* m = engine.module<UiModule>()) return *m;
+    return engine.AddModule(std::make_unique<UiModule>(engine));
+}
+
+}  // namespace mk

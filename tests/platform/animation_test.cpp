@@ -1,0 +1,552 @@
+// Animation state machines: controllers loaded from content, events called by name at their
+// clip times, transitions on bools, triggers and clip ends, enable/disable and root motion,
+// all driven frame by frame at the fixed 1/60 s.
+#include "platform/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/content.h"
+#include "platform/engine.h"
+
+namespace mk {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The frame (counted from 1) in whose animation step the clip time `t` is reached, for a
+// machine that started its clip in frame 1.
+uint64_t FrameOf(double t) { return std::max<uint64_t>(1, static_cast<uint64_t>(std::lround(t / kFrame))); }
+
+struct Call {
+    std::string method;
+    std::string object;
+    uint64_t frame;
+    bool operator==(const Call&) const = default;
+};
+
+void PrintTo(const Call& c, std::ostream* os) { *os << c.method << " on " << c.object << " in frame " << c.frame; }
+
+// Receives animation events and writes them to `calls` with the frame they came in.
+class AnimProbe : public Component {
+    MK_TYPE(AnimProbe)
+public:
+    std::vector<Call>* calls = nullptr;
+    void Hit() { Note("Hit"); }
+    void Release() { Note("Release"); }
+    // What a figure does when the game is over: freezes its own machine.
+    void Freeze() {
+        Note("Freeze");
+        object().GetComponent<Animator>()->SetEnabled(false);
+    }
+
+private:
+    void Note(const char* m) {
+        if (calls) calls->push_back({m, object().name(), engine().frameCount()});
+    }
+};
+
+void AnimProbe::Reflect(TypeBuilder<AnimProbe>& b) {
+    b.Method("Hit", &AnimProbe::Hit).Method("Release", &AnimProbe::Release).Method("Freeze", &AnimProbe::Freeze);
+}
+
+// A second receiver type: every component that has the method is called.
+class AnimOtherProbe : public Component {
+    MK_TYPE(AnimOtherProbe)
+public:
+    int releases = 0;
+    void Release() { ++releases; }
+};
+
+void AnimOtherProbe::Reflect(TypeBuilder<AnimOtherProbe>& b) { b.Method("Release", &AnimOtherProbe::Release); }
+
+// One engine with the animation module and a controller loaded from content.
+struct Rig {
+    Engine engine;
+    AnimatorController* controller = nullptr;
+    std::vector<Call> calls;
+
+    explicit Rig(const std::string& controllerFields) {
+        RegisterComponent<AnimProbe>();
+        RegisterComponent<AnimOtherProbe>();
+        engine.log().SetEcho(false);
+        AddAnimation(engine);
+        std::vector<ContentProblem> problems;
+        auto lib = ContentLibrary::LoadFiles(
+            engine, {{"anim/test.json", R"({"asset": "AnimatorController", "fields": )" + controllerFields + "}"}},
+            problems);
+        for (const auto& p : problems) ADD_FAILURE() << p.ToString();
+        controller = lib->AssetAs<AnimatorController>("anim/test.json");
+        engine.SetContent(std::move(lib));
+    }
+
+    // An object with an animator running the controller and a probe beside it.
+    Animator* Figure(const std::string& name, SceneObject* parent = nullptr) {
+        SceneObject* o = engine.CreateObject(name, parent);
+        o->AddComponent<AnimProbe>()->calls = &calls;
+        Animator* a = o->AddComponent<Animator>();
+        a->controller = controller;
+        return a;
+    }
+
+    std::vector<std::string> Methods() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) out.push_back(c.method);
+        return out;
+    }
+};
+
+// ---- events -------------------------------------------------------------------------------
+
+TEST(AnimEvents, FireByNameAtTheirClipTimesOnEveryComponentThatHasTheMethod) {
+    const std::vector<std::pair<double, std::string>> events = {
+        {0.0, "Hit"}, {0.25, "Hit"}, {0.5, "Release"}, {0.75, "Hit"}, {1.0, "Release"}};
+    std::string list;
+    for (const auto& [t, m] : events)
+        list += (list.empty() ? "" : ",") + std::string(R"({"time": )") + std::to_string(t) + R"(, "method": ")" + m + "\"}";
+    Rig rig(R"({"states": [{"name": "Attack", "clip": {"length": 1.0, "events": [)" + list + "]}}]}");
+    Animator* anim = rig.Figure("knight");
+    auto* other = anim->object().AddComponent<AnimOtherProbe>();
+    // Only the machine's own object hears its events, not the objects below it.
+    auto* child = rig.engine.CreateObject("bow", &anim->object())->AddComponent<AnimOtherProbe>();
+
+    rig.engine.RunFrames(120);  // the clip does not loop: nothing after its end
+
+    std::vector<Call> expected;
+    for (const auto& [t, m] : events) expected.push_back({m, "knight", FrameOf(t)});
+    EXPECT_EQ(rig.calls, expected);
+    EXPECT_EQ(other->releases, 2);
+    EXPECT_EQ(child->releases, 0);
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_NEAR(anim->normalizedTime(), 2.0, 1e-9);
+}
+
+struct LoopCase {
+    std::string name;
+    double length;
+    std::vector<double> hitTimes;  // event times of "Hit" in the clip
+    std::vector<double> frameTimes;  // frame lengths to run
+    std::vector<uint64_t> framesWithHits;  // frame numbers, once per call
+};
+
+class AnimLoops : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(AnimLoops, LoopingClipsFireTheirEventsAgainOnEveryLoop) {
+    const LoopCase& c = GetParam();
+    std::string list;
+    for (double t : c.hitTimes)
+        list += (list.empty() ? "" : ",") + std::string(R"({"method": "Hit", "time": )") + std::to_string(t) + "}";
+    Rig rig(R"({"states": [{"name": "Run", "clip": {"loop": true, "length": )" + std::to_string(c.length) +
+            R"(, "events": [)" + list + "]}}]}");
+    rig.Figure("runner");
+    for (double dt : c.frameTimes) rig.engine.Frame(dt);
+    std::vector<uint64_t> frames;
+    for (const auto& call : rig.calls) frames.push_back(call.frame);
+    EXPECT_EQ(frames, c.framesWithHits);
+}
+
+std::vector<double> Frames(int n, double dt = kFrame) { return std::vector<double>(static_cast<size_t>(n), dt); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnimLoops,
+    ::testing::Values(
+        // 0.5 s loop over 2 s: the event at 0.2 s comes at 0.2, 0.7, 1.2, 1.7 s.
+        LoopCase{"MidClip", 0.5, {0.2}, Frames(120),
+                 {FrameOf(0.2), FrameOf(0.7), FrameOf(1.2), FrameOf(1.7)}},
+        // An event at the start fires on entering and at each wrap, including the one at 2 s.
+        LoopCase{"AtStart", 0.5, {0.0}, Frames(120),
+                 {FrameOf(0.0), FrameOf(0.5), FrameOf(1.0), FrameOf(1.5), FrameOf(2.0)}},
+        // One long frame that spans three loops calls the event three times in that frame.
+        LoopCase{"LongFrame", 0.5, {0.2}, {1.3, kFrame}, {1, 1, 1}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AnimEvents, AHandlerThatDisablesTheMachineDropsTheRestOfTheStep) {
+    // Freeze and Hit fall in the same step; Freeze comes first and switches the machine off.
+    Rig rig(R"({"states": [{"name": "Shoot", "clip": {"length": 1, "loop": true, "events": [
+        {"time": 0.1, "method": "Freeze"}, {"time": 0.1, "method": "Hit"}, {"time": 0.5, "method": "Hit"}]}}]})");
+    Animator* anim = rig.Figure("unit");
+    rig.engine.RunFrames(90);
+    EXPECT_EQ(rig.Methods(), std::vector<std::string>{"Freeze"});
+    EXPECT_FALSE(anim->enabled());
+    EXPECT_NEAR(anim->stateTime(), FrameOf(0.1) * kFrame, 1e-9);
+}
+
+TEST(AnimEvents, AnEventNoComponentReceivesIsReportedOnce) {
+    Rig rig(R"({"states": [{"name": "Idle", "clip": {"length": 0.5, "loop": true,
+        "events": [{"time": 0.1, "method": "ShootObj"}]}}]})");
+    rig.Figure("unit");
+    rig.engine.RunFrames(120);
+    int reports = 0;
+    for (const auto& line : rig.engine.log().Lines())
+        if (line.level == LogLevel::Error && line.text.find("'ShootObj'") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+}
+
+// ---- transitions ------------------------------------------------------------------------------
+
+const char* kFighter = R"({
+    "parameters": [{"name": "Walking", "kind": "bool"}, {"name": "Armed", "kind": "bool", "default": true},
+                   {"name": "Attack", "kind": "trigger"}],
+    "defaultState": "Idle",
+    "states": [{"name": "Idle", "clip": {"length": 1, "loop": true}},
+               {"name": "Walk", "clip": {"length": 1, "loop": true}},
+               {"name": "Attack", "clip": {"length": 0.5, "events": [{"time": 0, "method": "Hit"}]}},
+               {"name": "Lunge", "clip": {"length": 0.5}}],
+    "transitions": [
+        {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Walking", "value": true}]},
+        {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "Walking", "value": false}]},
+        {"from": "any", "to": "Attack", "conditions": [{"parameter": "Attack"}, {"parameter": "Armed"}]},
+        {"from": "any", "to": "Lunge", "conditions": [{"parameter": "Attack"}]},
+        {"from": "Attack", "to": "Idle", "atEnd": true},
+        {"from": "Lunge", "to": "Idle", "atEnd": true}]})";
+
+TEST(AnimTransitions, ATriggerIsConsumedByTheTransitionThatTakesIt) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    rig.engine.RunFrames(3);
+    ASSERT_EQ(anim->currentState(), "Idle");
+
+    anim->SetTrigger("Attack");
+    EXPECT_TRUE(anim->IsTriggerSet("Attack"));
+    rig.engine.Frame();
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_FALSE(anim->IsTriggerSet("Attack"));
+    // The "any" transition to Lunge also wants the trigger; it never saw it.
+    for (int i = 0; i < 20; ++i) {
+        rig.engine.Frame();
+        EXPECT_NE(anim->currentState(), "Lunge") << "frame " << i;
+    }
+}
+
+TEST(AnimTransitions, ATriggerWaitsUntilATransitionCanUseItOrIsReset) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    anim->SetBool("Armed", false);
+    anim->SetTrigger("Attack");
+    rig.engine.Frame();  // Attack needs Armed: the next transition in the list takes the trigger
+    EXPECT_EQ(anim->currentState(), "Lunge");
+    EXPECT_FALSE(anim->IsTriggerSet("Attack"));
+
+    rig.engine.RunFrames(40);
+    ASSERT_EQ(anim->currentState(), "Idle");
+    anim->SetTrigger("Attack");
+    anim->ResetTrigger("Attack");
+    rig.engine.RunFrames(5);
+    EXPECT_EQ(anim->currentState(), "Idle");
+}
+
+TEST(AnimTransitions, AnyTransitionsRestartTheirOwnStateOnlyWhenAllowed) {
+    for (bool toSelf : {false, true}) {
+        SCOPED_TRACE(toSelf ? "toSelf" : "not toSelf");
+        Rig rig(std::string(R"({"parameters": [{"name": "Attack", "kind": "trigger"}],
+            "states": [{"name": "Attack", "clip": {"length": 1, "events": [{"time": 0, "method": "Hit"}]}}],
+            "transitions": [{"from": "any", "to": "Attack", "conditions": [{"parameter": "Attack"}], "toSelf": )") +
+                (toSelf ? "true" : "false") + "}]}");
+        Animator* anim = rig.Figure("unit");
+        rig.engine.RunFrames(30);
+        anim->SetTrigger("Attack");
+        rig.engine.Frame();
+        EXPECT_EQ(rig.calls.size(), toSelf ? 2u : 1u);
+        EXPECT_NEAR(anim->stateTime(), toSelf ? kFrame : 31 * kFrame, 1e-9);
+        EXPECT_EQ(anim->IsTriggerSet("Attack"), !toSelf);
+    }
+}
+
+struct BoolCase {
+    std::string name;
+    std::vector<std::pair<std::string, bool>> sets;  // SetBool calls, one frame after each
+    std::vector<std::string> statesAfter;
+};
+
+class AnimBools : public ::testing::TestWithParam<BoolCase> {};
+
+TEST_P(AnimBools, BoolConditionsCompareWithTheirValue) {
+    const BoolCase& c = GetParam();
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    rig.engine.Frame();
+    std::vector<std::string> states;
+    for (const auto& [name, value] : c.sets) {
+        anim->SetBool(name, value);
+        EXPECT_EQ(anim->GetBool(name), value);
+        rig.engine.Frame();
+        states.push_back(anim->currentState());
+    }
+    EXPECT_EQ(states, c.statesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnimBools,
+    ::testing::Values(BoolCase{"WalkAndStop", {{"Walking", true}, {"Walking", false}}, {"Walk", "Idle"}},
+                      BoolCase{"SettingTheSameValueAgain", {{"Walking", true}, {"Walking", true}}, {"Walk", "Walk"}},
+                      BoolCase{"OtherBoolsDoNotMove", {{"Armed", false}, {"Walking", false}}, {"Idle", "Idle"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AnimTransitions, ParametersStartAtTheirDefaults) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    EXPECT_FALSE(anim->GetBool("Walking"));
+    EXPECT_TRUE(anim->GetBool("Armed"));
+    EXPECT_FALSE(anim->IsTriggerSet("Attack"));
+    EXPECT_EQ(anim->currentState(), "Idle");
+}
+
+TEST(AnimTransitions, AtEndWaitsForTheClipToPlayThroughOnce) {
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        Rig rig(std::string(R"({"defaultState": "Swing", "states": [
+            {"name": "Idle", "clip": {"length": 1}},
+            {"name": "Swing", "clip": {"length": 0.5, "loop": )") + (loop ? "true" : "false") + R"(}}],
+            "transitions": [{"from": "Swing", "to": "Idle", "atEnd": true}]})");
+        Animator* anim = rig.Figure("enemy");
+        const int clipFrames = static_cast<int>(FrameOf(0.5));
+        rig.engine.RunFrames(clipFrames);
+        EXPECT_EQ(anim->currentState(), "Swing");
+        EXPECT_NEAR(anim->normalizedTime(), 1.0, 1e-9);
+        rig.engine.Frame();
+        EXPECT_EQ(anim->currentState(), "Idle");
+        EXPECT_NEAR(anim->stateTime(), kFrame, 1e-9);
+    }
+}
+
+TEST(AnimMachine, PlayJumpsToAStateAtItsStart) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    rig.engine.RunFrames(10);
+    EXPECT_TRUE(anim->Play("Attack"));
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_EQ(anim->stateTime(), 0.0);
+    EXPECT_TRUE(rig.calls.empty());
+    rig.engine.Frame();
+    EXPECT_EQ(rig.calls, (std::vector<Call>{{"Hit", "enemy", 11}}));
+
+    EXPECT_FALSE(anim->Play("Dance"));
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_TRUE(rig.engine.log().Contains("'Dance'", LogLevel::Error));
+}
+
+TEST(AnimMachine, UnknownParametersAndWrongKindsAreReportedOncePerName) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    for (int i = 0; i < 3; ++i) {
+        anim->SetBool("Walkin", true);
+        anim->SetBool("Attack", true);  // a trigger
+        anim->SetTrigger("Walking");    // a bool
+        rig.engine.Frame();
+    }
+    EXPECT_EQ(anim->currentState(), "Idle");
+    EXPECT_FALSE(anim->IsTriggerSet("Attack"));
+    EXPECT_FALSE(anim->GetBool("Walking"));
+    int errors = 0;
+    for (const auto& line : rig.engine.log().Lines()) errors += line.level == LogLevel::Error;
+    EXPECT_EQ(errors, 3);
+}
+
+// ---- enable, disable, order -----------------------------------------------------------------
+
+TEST(AnimMachine, ADisabledMachineNeitherAdvancesNorFiresNorTransitions) {
+    Rig rig(kFighter);
+    Animator* anim = rig.Figure("enemy");
+    anim->SetEnabled(false);
+    anim->SetTrigger("Attack");
+    rig.engine.RunFrames(30);
+    EXPECT_EQ(anim->currentState(), "Idle");
+    EXPECT_EQ(anim->stateTime(), 0.0);
+    EXPECT_TRUE(rig.calls.empty());
+
+    anim->SetEnabled(true);
+    rig.engine.Frame();  // goes on where it stopped: the trigger is still waiting
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_EQ(rig.calls, (std::vector<Call>{{"Hit", "enemy", 31}}));
+
+    anim->object().SetActive(false);  // an inactive object's machine stops too
+    rig.engine.RunFrames(60);
+    EXPECT_EQ(anim->currentState(), "Attack");
+    EXPECT_NEAR(anim->stateTime(), kFrame, 1e-9);
+}
+
+TEST(AnimMachine, MachinesStepInTheOrderTheyWereCreated) {
+    Rig rig(R"({"states": [{"name": "Idle", "clip": {"length": 1, "loop": true,
+        "events": [{"time": 0, "method": "Hit"}]}}]})");
+    // Made before the module runs for the first time, then one of them re-enabled: still in
+    // creation order.
+    Engine& e = rig.engine;
+    Animator* a = rig.Figure("a");
+    rig.Figure("b");
+    rig.Figure("c");
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    e.RunFrames(61);
+    std::vector<std::string> order;
+    for (const auto& c : rig.calls) order.push_back(c.object + std::to_string(c.frame));
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "c1", "a60", "b60", "c60"}));
+}
+
+// ---- root motion ------------------------------------------------------------------------------
+
+struct RootCase {
+    std::string name;
+    bool applyRootMotion;
+    bool loop;
+    double seconds;
+    vec3 expected;  // the object's parent is turned 90 degrees about y: local +z is world +x
+};
+
+class AnimRootMotion : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(AnimRootMotion, MovesTheObjectAlongItsRotation) {
+    const RootCase& c = GetParam();
+    Rig rig(std::string(R"({"states": [{"name": "Walk", "clip": {"length": 1, "rootVelocity": [0, 0, 2], "loop": )") +
+            (c.loop ? "true" : "false") + "}}]}");
+    SceneObject* parent = rig.engine.CreateObject("board");
+    parent->transform().SetEulerAngles({0, 90, 0});
+    Animator* anim = rig.Figure("walker", parent);
+    anim->applyRootMotion = c.applyRootMotion;
+    anim->transform().SetPosition({1, 0, 1});
+    rig.engine.RunSeconds(c.seconds);
+    const vec3 at = anim->transform().position();
+    EXPECT_NEAR(at.x, c.expected.x, 1e-4);
+    EXPECT_NEAR(at.y, c.expected.y, 1e-4);
+    EXPECT_NEAR(at.z, c.expected.z, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnimRootMotion,
+    ::testing::Values(RootCase{"Looping", true, true, 1.5, {1 + 3, 0, 1}},
+                      // A clip that does not loop moves its object only while it plays.
+                      RootCase{"StopsAtTheClipEnd", true, false, 1.5, {1 + 2, 0, 1}},
+                      RootCase{"SwitchedOff", false, true, 1.5, {1, 0, 1}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- content ----------------------------------------------------------------------------------
+
+TEST(AnimController, LoadsFromContentAndRunsOnAClonedTemplate) {
+    Engine engine;
+    engine.log().SetEcho(false);
+    RegisterComponent<AnimProbe>();
+    AddAnimation(engine);
+    std::vector<ContentProblem> problems;
+    auto lib = ContentLibrary::LoadFiles(
+        engine,
+        {{"anim/archer.json", R"({"asset": "AnimatorController", "fields": {
+             "parameters": [{"name": "Attack", "kind": "trigger"}, {"name": "Walking", "kind": "bool", "default": true}],
+             "defaultState": "Idle",
+             "states": [{"name": "Idle", "clip": {"length": 2, "loop": true, "rootVelocity": [0, 0, 1]}},
+                        {"name": "Shoot", "clip": {"length": 0.6, "events": [{"time": 0.3, "method": "Release"}]}}],
+             "transitions": [{"to": "Shoot", "conditions": [{"parameter": "Attack"}]},
+                             {"from": "Shoot", "to": "Idle", "atEnd": true}]}})"},
+         {"units/archer.json", R"({"template": {"id": "root", "name": "archer", "components": [
+             {"type": "Animator", "controller": "anim/archer.json", "applyRootMotion": true},
+             {"type": "AnimProbe"}]}})"}},
+        problems);
+    for (const auto& p : problems) ADD_FAILURE() << p.ToString();
+    auto* controller = lib->AssetAs<AnimatorController>("anim/archer.json");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->Problems().empty());
+    ASSERT_EQ(controller->parameters.size(), 2u);
+    EXPECT_EQ(controller->parameters[0].kind, AnimatorParameterKind::Trigger);
+    EXPECT_TRUE(controller->parameters[1].defaultValue);
+    ASSERT_EQ(controller->states.size(), 2u);
+    EXPECT_TRUE(controller->states[0].clip.loop);
+    EXPECT_EQ(controller->states[0].clip.rootVelocity, vec3(0, 0, 1));
+    ASSERT_EQ(controller->states[1].clip.events.size(), 1u);
+    EXPECT_FLOAT_EQ(controller->states[1].clip.events[0].time, 0.3f);
+    ASSERT_EQ(controller->transitions.size(), 2u);
+    EXPECT_EQ(controller->transitions[0].from, "any");
+    EXPECT_TRUE(controller->transitions[1].atEnd);
+
+    SceneObject* archer = engine.Clone(*lib->Template("units/archer.json"));
+    std::vector<Call> calls;
+    archer->GetComponent<AnimProbe>()->calls = &calls;
+    Animator* anim = archer->GetComponent<Animator>();
+    ASSERT_EQ(anim->controller.get(), controller);
+    EXPECT_TRUE(anim->applyRootMotion);
+    EXPECT_TRUE(anim->GetBool("Walking"));
+    engine.RunFrames(60);
+    EXPECT_NEAR(archer->transform().position().z, 1.0, 1e-4);
+
+    // Frame 61's animation step takes the transition and plays Shoot's first frame, so Shoot's
+    // clip time t is reached in frame 60 + FrameOf(t); its end is seen one frame after that.
+    anim->SetTrigger("Attack");
+    engine.RunFrames(static_cast<int>(FrameOf(0.6)) + 1);
+    EXPECT_EQ(calls, (std::vector<Call>{{"Release", "archer", 60 + FrameOf(0.3)}}));
+    EXPECT_EQ(anim->currentState(), "Idle");
+    engine.SetContent(std::move(lib));
+}
+
+struct ProblemCase {
+    std::string name;
+    std::string fields;
+    std::string expected;  // a part of one problem's sentence
+};
+
+class AnimControllerProblems : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(AnimControllerProblems, AreNamedInPlainWordsAndLoggedWhenAMachineUsesThem) {
+    const ProblemCase& c = GetParam();
+    Rig rig(c.fields);
+    ASSERT_NE(rig.controller, nullptr);
+    const auto problems = rig.controller->Problems();
+    ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems[0] + " / " + problems.back());
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+    rig.Figure("unit");
+    rig.engine.Frame();
+    EXPECT_TRUE(rig.engine.log().Contains(c.expected, LogLevel::Error));
+}
+
+const std::string kIdle = R"({"name": "Idle", "clip": {"length": 1}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnimControllerProblems,
+    ::testing::Values(
+        ProblemCase{"NoStates", R"({"states": []})", "has no states"},
+        ProblemCase{"DuplicateState", "{\"states\": [" + kIdle + "," + kIdle + "]}", "two states are named 'Idle'"},
+        ProblemCase{"UnknownDefault", "{\"defaultState\": \"Run\", \"states\": [" + kIdle + "]}",
+                    "default state 'Run'"},
+        ProblemCase{"EventAfterTheEnd",
+                    R"({"states": [{"name": "Idle", "clip": {"length": 1, "events": [{"time": 1.5, "method": "Hit"}]}}]})",
+                    "event 'Hit' at 1.5"},
+        ProblemCase{"LoopOfNoLength", R"({"states": [{"name": "Idle", "clip": {"length": 0, "loop": true}}]})",
+                    "needs a length above 0"},
+        ProblemCase{"UnknownTarget", "{\"states\": [" + kIdle + "], \"transitions\": [{\"to\": \"Run\", \"atEnd\": true}]}",
+                    "no state 'Run' to enter"},
+        ProblemCase{"UnknownSource",
+                    "{\"states\": [" + kIdle + "], \"transitions\": [{\"from\": \"Run\", \"to\": \"Idle\", \"atEnd\": true}]}",
+                    "no state 'Run' to leave"},
+        ProblemCase{"UnknownParameter",
+                    "{\"states\": [" + kIdle +
+                        "], \"transitions\": [{\"from\": \"Idle\", \"to\": \"Idle\", \"conditions\": [{\"parameter\": "
+                        "\"Walking\"}]}]}",
+                    "no parameter 'Walking'"},
+        ProblemCase{"TriggerTestedForFalse",
+                    "{\"parameters\": [{\"name\": \"Attack\", \"kind\": \"trigger\"}], \"states\": [" + kIdle +
+                        "], \"transitions\": [{\"from\": \"Idle\", \"to\": \"Idle\", \"conditions\": [{\"parameter\": "
+                        "\"Attack\", \"value\": false}]}]}",
+                    "trigger 'Attack' can only be tested for being set"},
+        ProblemCase{"AnyWithoutCondition", "{\"states\": [" + kIdle + "], \"transitions\": [{\"to\": \"Idle\"}]}",
+                    "would fire on every step"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AnimController, ABrokenKindIsAContentProblem) {
+    Engine engine;
+    std::vector<ContentProblem> problems;
+    auto lib = ContentLibrary::LoadFiles(
+        engine,
+        {{"anim/bad.json",
+          R"({"asset": "AnimatorController", "fields": {"parameters": [{"name": "Attack", "kind": "trigga"}]}})"}},
+        problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].pointer, "/fields/parameters/0/kind");
+    EXPECT_NE(problems[0].message.find("'trigga' is not one of bool, trigger"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mk

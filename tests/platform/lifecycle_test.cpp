@@ -1,0 +1,429 @@
+// The component lifecycle as the frame loop drives it: which calls come, in which order, and
+// when objects go away; plus the look-ups on a scene object and its hierarchy.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/engine.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+Calls g_calls;
+
+Calls Take() {
+    Calls out;
+    out.swap(g_calls);
+    return out;
+}
+
+// Only the calls of one kind ("create", "first", "frame", ...), in the order they came.
+Calls OnlyKind(const Calls& calls, const std::string& kind) {
+    Calls out;
+    const std::string suffix = ":" + kind;
+    for (const auto& c : calls)
+        if (c.size() > suffix.size() && c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(c.substr(0, c.size() - suffix.size()));
+    return out;
+}
+
+// Writes "object.Type:call" for every lifecycle call it receives.
+class LcBase : public mk::Component {
+public:
+    void OnCreate() override { Note("create"); }
+    void OnEnable() override { Note("enable"); }
+    void OnFirstFrame() override { Note("first"); }
+    void OnFrame() override { Note("frame"); }
+    void OnDisable() override { Note("disable"); }
+    void OnDestroy() override { Note("destroy"); }
+
+protected:
+    void Note(const char* what) { g_calls.push_back(object().name() + "." + type().name + ":" + what); }
+};
+
+class LcFirst : public LcBase {
+    MK_TYPE(LcFirst)
+};
+class LcMiddle : public LcBase {
+    MK_TYPE(LcMiddle)
+};
+class LcLast : public LcBase {
+    MK_TYPE(LcLast)
+};
+
+// Clones `prefab` during its first frame.
+class LcSpawner : public LcBase {
+    MK_TYPE(LcSpawner)
+public:
+    mk::Ref<mk::SceneObject> prefab;
+    void OnFirstFrame() override {
+        LcBase::OnFirstFrame();
+        if (prefab) engine().Clone(*prefab);
+    }
+};
+
+// Destroys `victim` during its frame call and notes whether the victim can still be found.
+class LcKiller : public LcBase {
+    MK_TYPE(LcKiller)
+public:
+    mk::Ref<mk::SceneObject> victim;
+    void OnFrame() override {
+        LcBase::OnFrame();
+        if (!victim) return;
+        const std::string name = victim->name();
+        engine().Destroy(victim.get());
+        g_calls.push_back(engine().FindObject(name) ? "victim still there" : "victim gone");
+        victim = nullptr;
+    }
+};
+
+void LcFirst::Reflect(mk::TypeBuilder<LcFirst>&) {}
+void LcMiddle::Reflect(mk::TypeBuilder<LcMiddle>&) {}
+void LcLast::Reflect(mk::TypeBuilder<LcLast>&) {}
+void LcSpawner::Reflect(mk::TypeBuilder<LcSpawner>& b) { b.Field("prefab", &LcSpawner::prefab); }
+void LcKiller::Reflect(mk::TypeBuilder<LcKiller>& b) { b.Field("victim", &LcKiller::victim); }
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mk::RegisterComponent<LcFirst>(-10);
+        mk::RegisterComponent<LcMiddle>(0);
+        mk::RegisterComponent<LcLast>(10);
+        mk::RegisterComponent<LcSpawner>(0);
+        mk::RegisterComponent<LcKiller>(-20);
+        g_calls.clear();
+    }
+    void TearDown() override { g_calls.clear(); }
+    mk::Engine engine;
+};
+
+TEST_F(Lifecycle, OneComponentSeesEveryCallInOrder) {
+    mk::SceneObject* a = engine.CreateObject("a");
+    a->AddComponent<LcMiddle>();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:create", "a.LcMiddle:enable"}));
+
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:first", "a.LcMiddle:frame"}));
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:frame"}));
+
+    a->SetActive(false);
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:disable"}));
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(), Calls{});
+
+    a->SetActive(true);  // no second creation, no second first frame
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:enable"}));
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:frame"}));
+
+    engine.Destroy(a);
+    EXPECT_EQ(Take(), Calls{});
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:frame", "a.LcMiddle:disable", "a.LcMiddle:destroy"}));
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), Calls{});
+}
+
+TEST_F(Lifecycle, CallsRunByTypeOrderThenCreationSequence) {
+    // Built under an inactive root so that everything is created in one activation.
+    mk::SceneObject* root = engine.CreateObject("root");
+    root->SetActive(false);
+    mk::SceneObject* p = engine.CreateObject("p", root);
+    mk::SceneObject* q = engine.CreateObject("q", root);
+    mk::SceneObject* r = engine.CreateObject("r", root);
+    p->AddComponent<LcLast>();
+    p->AddComponent<LcFirst>();
+    q->AddComponent<LcMiddle>();
+    q->AddComponent<LcLast>();
+    r->AddComponent<LcFirst>();
+    r->AddComponent<LcMiddle>();
+    EXPECT_EQ(Take(), Calls{});
+
+    const Calls sorted{"p.LcFirst", "r.LcFirst", "q.LcMiddle", "r.LcMiddle", "p.LcLast", "q.LcLast"};
+    root->SetActive(true);
+    const Calls activation = Take();
+    EXPECT_EQ(OnlyKind(activation, "create"), sorted);
+    EXPECT_EQ(OnlyKind(activation, "enable"), sorted);
+
+    engine.Frame();
+    const Calls frame1 = Take();
+    EXPECT_EQ(OnlyKind(frame1, "first"), sorted);
+    EXPECT_EQ(OnlyKind(frame1, "frame"), sorted);
+    ASSERT_EQ(frame1.size(), 12u);
+    EXPECT_EQ(frame1[5], "q.LcLast:first");  // every first frame comes before any frame call
+    engine.Frame();
+    EXPECT_EQ(OnlyKind(Take(), "frame"), sorted);
+}
+
+TEST_F(Lifecycle, FirstFrameAndFrameCallsAreSortedEvenWhenCreationWasNot) {
+    // Added to active objects, each component is created on the spot, in the order added.
+    mk::SceneObject* x = engine.CreateObject("x");
+    mk::SceneObject* y = engine.CreateObject("y");
+    y->AddComponent<LcLast>();
+    x->AddComponent<LcMiddle>();
+    y->AddComponent<LcFirst>();
+    x->AddComponent<LcLast>();
+    EXPECT_EQ(OnlyKind(Take(), "create"), (Calls{"y.LcLast", "x.LcMiddle", "y.LcFirst", "x.LcLast"}));
+
+    engine.Frame();
+    const Calls frame = Take();
+    const Calls sorted{"y.LcFirst", "x.LcMiddle", "y.LcLast", "x.LcLast"};
+    EXPECT_EQ(OnlyKind(frame, "first"), sorted);
+    EXPECT_EQ(OnlyKind(frame, "frame"), sorted);
+}
+
+TEST_F(Lifecycle, ComponentsMadeDuringFirstFrameCallsGetTheirFirstFrameInTheSamePass) {
+    mk::SceneObject* prefab = engine.CreateTemplateObject("turret");
+    prefab->AddComponent<LcLast>();
+    prefab->AddComponent<LcFirst>();
+    engine.CreateObject("old")->AddComponent<LcLast>();
+    engine.CreateObject("spawner")->AddComponent<LcSpawner>()->prefab = prefab;
+    Take();
+
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{
+                          "spawner.LcSpawner:first",
+                          "turret.LcFirst:create", "turret.LcFirst:enable",
+                          "turret.LcLast:create", "turret.LcLast:enable",
+                          "turret.LcFirst:first", "old.LcLast:first", "turret.LcLast:first",
+                          "turret.LcFirst:frame", "spawner.LcSpawner:frame", "old.LcLast:frame",
+                          "turret.LcLast:frame",
+                      }));
+    EXPECT_EQ(engine.frameCount(), 1u);
+}
+
+TEST_F(Lifecycle, DeactivatingAParentDisablesOnlyWhatWasActiveAndCreationRunsOnce) {
+    mk::SceneObject* root = engine.CreateObject("root");
+    mk::SceneObject* kid = engine.CreateObject("kid", root);
+    mk::SceneObject* sleeper = engine.CreateObject("sleeper", root);
+    mk::SceneObject* grandkid = engine.CreateObject("grandkid", kid);
+    kid->AddComponent<LcMiddle>();
+    kid->AddComponent<LcLast>()->SetEnabled(false);
+    grandkid->AddComponent<LcFirst>();
+    sleeper->SetActive(false);
+    sleeper->AddComponent<LcMiddle>();
+    EXPECT_EQ(OnlyKind(Take(), "create"), (Calls{"kid.LcMiddle", "kid.LcLast", "grandkid.LcFirst"}));
+    engine.Frame();
+    Take();
+
+    root->SetActive(false);
+    EXPECT_FALSE(kid->activeInHierarchy());
+    EXPECT_TRUE(kid->activeSelf());
+    EXPECT_EQ(Take(), (Calls{"kid.LcMiddle:disable", "grandkid.LcFirst:disable"}));
+    engine.Frame();
+    EXPECT_EQ(Take(), Calls{});
+
+    root->SetActive(true);
+    EXPECT_EQ(Take(), (Calls{"grandkid.LcFirst:enable", "kid.LcMiddle:enable"}));
+    EXPECT_FALSE(sleeper->activeInHierarchy());
+
+    sleeper->SetActive(true);
+    EXPECT_EQ(Take(), (Calls{"sleeper.LcMiddle:create", "sleeper.LcMiddle:enable"}));
+    sleeper->SetActive(false);
+    sleeper->SetActive(true);
+    EXPECT_EQ(Take(), (Calls{"sleeper.LcMiddle:disable", "sleeper.LcMiddle:enable"}));
+
+    // Moving under an inactive parent counts as deactivation too.
+    mk::SceneObject* shelf = engine.CreateObject("shelf");
+    shelf->SetActive(false);
+    grandkid->transform().SetParent(&shelf->transform());
+    EXPECT_EQ(Take(), (Calls{"grandkid.LcFirst:disable"}));
+    shelf->SetActive(true);
+    EXPECT_EQ(Take(), (Calls{"grandkid.LcFirst:enable"}));
+}
+
+TEST_F(Lifecycle, EnablingAndDisablingOneComponent) {
+    mk::SceneObject* a = engine.CreateObject("a");
+    auto* c = a->AddComponent<LcMiddle>();
+    c->SetEnabled(false);
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:create", "a.LcMiddle:enable", "a.LcMiddle:disable"}));
+    EXPECT_FALSE(c->isActiveAndEnabled());
+
+    engine.RunFrames(2);  // no first frame while disabled
+    EXPECT_EQ(Take(), Calls{});
+
+    c->SetEnabled(true);
+    EXPECT_TRUE(c->isActiveAndEnabled());
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:enable", "a.LcMiddle:first", "a.LcMiddle:frame"}));
+
+    a->SetActive(false);
+    c->SetEnabled(false);  // on an inactive object: nothing to call
+    c->SetEnabled(true);
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:disable"}));
+    a->SetActive(true);
+    EXPECT_EQ(Take(), (Calls{"a.LcMiddle:enable"}));
+}
+
+TEST_F(Lifecycle, DestroyWaitsForTheEndOfTheFrame) {
+    mk::SceneObject* victim = engine.CreateObject("victim");
+    mk::SceneObject* child = engine.CreateObject("child", victim);
+    victim->AddComponent<LcLast>();
+    child->AddComponent<LcMiddle>();
+    mk::Ref<mk::SceneObject> victimRef(victim), childRef(child);
+    auto* killer = engine.CreateObject("killer")->AddComponent<LcKiller>();
+    engine.Frame();
+    Take();
+    killer->victim = victim;
+
+    engine.Frame();
+    const Calls calls = Take();
+    // The killer runs first; the victim is still findable and still gets its frame call.
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "killer.LcKiller:frame");
+    EXPECT_EQ(calls[1], "victim still there");
+    EXPECT_EQ(OnlyKind(calls, "frame"), (Calls{"killer.LcKiller", "child.LcMiddle", "victim.LcLast"}));
+    EXPECT_EQ(OnlyKind(calls, "disable").size(), 2u);
+    EXPECT_EQ(OnlyKind(calls, "destroy").size(), 2u);
+    // Every disable comes before any destroy.
+    size_t lastDisable = 0, firstDestroy = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].ends_with(":disable")) lastDisable = i;
+        if (calls[i].ends_with(":destroy") && firstDestroy == calls.size()) firstDestroy = i;
+    }
+    EXPECT_LT(lastDisable, firstDestroy);
+
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(engine.FindObject("victim"), nullptr);
+    EXPECT_EQ(engine.FindObject("child"), nullptr);
+    EXPECT_EQ(engine.ObjectCount(), 1u);
+}
+
+TEST_F(Lifecycle, DestroyWithADelayWaitsThatMuchGameTime) {
+    struct Case {
+        float delay;
+        int frames;  // the frame at whose end it goes
+    };
+    for (const Case& c : {Case{0.5f, 30}, Case{1.0f, 60}, Case{0.1f, 6}, Case{0.11f, 7}}) {
+        SCOPED_TRACE(c.delay);
+        mk::Engine e;
+        mk::SceneObject* o = e.CreateObject("o");
+        mk::Ref<mk::Component> comp(o->AddComponent<LcMiddle>());
+        mk::SceneObject* holder = e.CreateObject("holder");
+        mk::Ref<mk::Component> lone(holder->AddComponent<LcFirst>());
+        mk::Ref<mk::SceneObject> ref(o);
+        e.Destroy(o, c.delay);
+        e.Destroy(lone.get(), c.delay);
+        e.RunFrames(c.frames - 1);
+        EXPECT_TRUE(ref);
+        EXPECT_TRUE(lone);
+        e.Frame();
+        EXPECT_FALSE(ref);
+        EXPECT_FALSE(comp);
+        EXPECT_FALSE(lone);
+        EXPECT_NE(e.FindObject("holder"), nullptr);  // a component alone goes; its object stays
+        EXPECT_EQ(holder->GetComponent<LcFirst>(), nullptr);
+    }
+    g_calls.clear();
+}
+
+TEST_F(Lifecycle, DestroyingAComponentAloneLeavesItsObject) {
+    mk::SceneObject* a = engine.CreateObject("a");
+    auto* keep = a->AddComponent<LcFirst>();
+    auto* gone = a->AddComponent<LcLast>();
+    engine.Frame();
+    Take();
+    engine.Destroy(gone);
+    EXPECT_EQ(a->GetComponent<LcLast>(), gone);  // until the end of the frame
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcFirst:frame", "a.LcLast:frame", "a.LcLast:disable", "a.LcLast:destroy"}));
+    EXPECT_EQ(a->GetComponent<LcLast>(), nullptr);
+    EXPECT_EQ(a->GetComponent<LcFirst>(), keep);
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"a.LcFirst:frame"}));
+}
+
+TEST_F(Lifecycle, OnDestroyComesOnlyAfterOnCreate) {
+    // Never active: no call at all, not even on destruction.
+    mk::SceneObject* never = engine.CreateObject("never");
+    never->SetActive(false);
+    never->AddComponent<LcMiddle>();
+    mk::SceneObject* prefab = engine.CreateTemplateObject("prefab");
+    prefab->SetActive(false);
+    prefab->AddComponent<LcLast>();
+    mk::SceneObject* copy = engine.Clone(*prefab);
+    // Created but disabled: destroyed without a disable call.
+    mk::SceneObject* off = engine.CreateObject("off");
+    off->AddComponent<LcFirst>()->SetEnabled(false);
+    EXPECT_EQ(Take(), (Calls{"off.LcFirst:create", "off.LcFirst:enable", "off.LcFirst:disable"}));
+
+    engine.Destroy(never);
+    engine.Destroy(copy);
+    engine.Destroy(off);
+    engine.Frame();
+    EXPECT_EQ(Take(), (Calls{"off.LcFirst:destroy"}));
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+// ---- look-ups ------------------------------------------------------------------------------
+
+class Lookups : public Lifecycle {};
+
+TEST_F(Lookups, OnTheObjectItsParentsAndItsChildren) {
+    // root(First, Middle) -> hidden(inactive: Last) -> hiddenLeaf(Middle)
+    //                     -> mid(Middle)           -> leaf(Last)
+    mk::SceneObject* root = engine.CreateObject("root");
+    mk::SceneObject* hidden = engine.CreateObject("hidden", root);
+    mk::SceneObject* hiddenLeaf = engine.CreateObject("hiddenLeaf", hidden);
+    mk::SceneObject* mid = engine.CreateObject("mid", root);
+    mk::SceneObject* leaf = engine.CreateObject("leaf", mid);
+    auto* rootFirst = root->AddComponent<LcFirst>();
+    auto* rootMiddle = root->AddComponent<LcMiddle>();
+    auto* hiddenLast = hidden->AddComponent<LcLast>();
+    auto* hiddenLeafMiddle = hiddenLeaf->AddComponent<LcMiddle>();
+    auto* midMiddle = mid->AddComponent<LcMiddle>();
+    auto* leafLast = leaf->AddComponent<LcLast>();
+    hidden->SetActive(false);
+
+    // On the object itself, by exact type and by base.
+    EXPECT_EQ(root->GetComponent<LcMiddle>(), rootMiddle);
+    EXPECT_EQ(root->GetComponent<LcLast>(), nullptr);
+    EXPECT_EQ(root->GetComponent<LcBase>(), rootFirst);
+    EXPECT_EQ(root->GetComponents<LcBase>(), (std::vector<LcBase*>{rootFirst, rootMiddle}));
+    EXPECT_EQ(root->FindComponentByTypeName("LcMiddle"), rootMiddle);
+    EXPECT_EQ(root->FindComponentByTypeName("LcLast"), nullptr);
+
+    // Parents: the object itself first, then the nearest ancestor.
+    EXPECT_EQ(leaf->GetComponentInParent<LcLast>(), leafLast);
+    EXPECT_EQ(leaf->GetComponentInParent<LcMiddle>(), midMiddle);
+    EXPECT_EQ(leaf->GetComponentInParent<LcFirst>(), rootFirst);
+    EXPECT_EQ(mid->GetComponentInParent<LcLast>(), nullptr);
+
+    // Children: depth first, inactive objects only when asked.
+    EXPECT_EQ(root->GetComponentInChildren<LcMiddle>(), rootMiddle);
+    EXPECT_EQ(root->GetComponentInChildren<LcLast>(), leafLast);
+    EXPECT_EQ(root->GetComponentInChildren<LcLast>(true), hiddenLast);
+    EXPECT_EQ(hidden->GetComponentInChildren<LcLast>(), nullptr);
+    EXPECT_EQ(hidden->GetComponentInChildren<LcLast>(true), hiddenLast);
+    EXPECT_EQ(hiddenLeaf->GetComponentInChildren<LcMiddle>(), nullptr);  // active itself, parent not
+    EXPECT_EQ(root->GetComponentsInChildren<LcMiddle>(), (std::vector<LcMiddle*>{rootMiddle, midMiddle}));
+    EXPECT_EQ(root->GetComponentsInChildren<LcMiddle>(true),
+              (std::vector<LcMiddle*>{rootMiddle, hiddenLeafMiddle, midMiddle}));
+
+    // Engine-wide searches see active objects only.
+    EXPECT_EQ(engine.FindObject("leaf"), leaf);
+    EXPECT_EQ(engine.FindObject("hidden"), nullptr);
+    EXPECT_EQ(engine.FindObject("hiddenLeaf"), nullptr);
+    EXPECT_EQ(engine.FindComponents<LcLast>(), (std::vector<LcLast*>{leafLast}));
+    EXPECT_EQ(engine.FindComponent<LcMiddle>(), rootMiddle);
+}
+
+TEST_F(Lookups, TemplatesAreSearchableButNotPartOfTheWorld) {
+    mk::SceneObject* prefab = engine.CreateTemplateObject("prefab");
+    mk::SceneObject* part = engine.CreateTemplateObject("part", prefab);
+    auto* partLast = part->AddComponent<LcLast>();
+    EXPECT_EQ(prefab->GetComponentInChildren<LcLast>(), partLast);
+    EXPECT_FALSE(part->activeInHierarchy());
+    EXPECT_EQ(engine.FindObject("part"), nullptr);
+    EXPECT_EQ(engine.FindComponent<LcLast>(), nullptr);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+    EXPECT_TRUE(engine.RootObjects().empty());
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), Calls{});  // templates get no lifecycle calls
+}
+
+}  // namespace
