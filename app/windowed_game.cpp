@@ -57,6 +57,31 @@ std::filesystem::path ContentDirOf(const SessionOptions& s) {
 
 }  // namespace
 
+PlayLoop::PlayLoop(Engine& engine, Renderer* renderer, int speed)
+    : engine_(engine), renderer_(renderer), speed_(std::clamp(speed, 1, 4)) {}
+
+bool PlayLoop::ShownFrame(const WindowEvents& events) {
+    if (events.quit || engine_.quitRequested()) return false;
+    auto* audio = engine_.module<AudioModule>();
+    if (events.toBackground && !paused_) {
+        // Every stored value is already written through to the store file: nothing to flush.
+        paused_ = true;
+        if (audio) audio->SetPaused(true);
+        engine_.log().Info("the game went to the background: paused");
+    }
+    if (events.toForeground && paused_) {
+        paused_ = false;
+        if (audio) audio->SetPaused(false);
+        engine_.log().Info("the game is back: playing");
+    }
+    if (paused_) return true;
+    for (int i = 0; i < speed_ && !engine_.quitRequested(); ++i) {
+        if (renderer_) renderer_->SetDrawFrames(i == speed_ - 1);
+        engine_.Frame();
+    }
+    return !engine_.quitRequested();
+}
+
 int PlayWindowed(const WindowedOptions& options) {
     if (!Window::HasDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
         std::fprintf(stderr,
@@ -64,7 +89,6 @@ int PlayWindowed(const WindowedOptions& options) {
                      "FILE.png` or `mergekeep run --headless`\n");
         return 1;
     }
-    const int speed = std::clamp(options.speed, 1, 4);
     const int fps = std::clamp(options.fps, 1, 240);
 
     WindowOptions wo;
@@ -91,33 +115,22 @@ int PlayWindowed(const WindowedOptions& options) {
     AddInput(engine).SetSource(std::move(pointerSource));
     Renderer* renderer = AddGameModules(engine, ContentDirOf(so), options.fontPath, true);
     if (!renderer) return 1;
-    AudioModule& audio = *engine.module<AudioModule>();
     window->PollEvents(&pointer);
     FitToWindow(engine, *renderer, *window);
     if (!session.StartGameScene()) return 1;
 
+    PlayLoop loop(engine, renderer, options.speed);
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     auto nextFrame = Clock::now();
-    while (!engine.quitRequested()) {
-        const WindowEvents ev = window->PollEvents(&pointer, window->inBackground());
-        if (ev.quit) break;
-        if (ev.toBackground) {
-            // Game time stops with the frames; every stored value is already written through.
-            audio.SetPaused(true);
-            engine.log().Info("the game went to the background: paused");
-        }
-        if (ev.toForeground) {
-            audio.SetPaused(false);
-            engine.log().Info("the game is back: playing");
-            nextFrame = Clock::now();
-        }
-        if (window->inBackground()) continue;
+    for (;;) {
+        // In the background it sleeps until the window has news.
+        const WindowEvents ev = window->PollEvents(&pointer, loop.paused());
         FitToWindow(engine, *renderer, *window);
-        for (int i = 0; i < speed && !engine.quitRequested(); ++i) {
-            renderer->SetDrawFrames(i == speed - 1);
-            engine.Frame();
-        }
+        const bool wasPaused = loop.paused();
+        if (!loop.ShownFrame(ev)) break;
+        if (loop.paused()) continue;
+        if (wasPaused) nextFrame = Clock::now();
         window->Present(*renderer);
         nextFrame += frameLength;
         const auto now = Clock::now();

@@ -6,8 +6,27 @@
 #include <string>
 
 #include "app/game_session.h"
+#include "platform/window.h"
 
 namespace mk::app {
+
+// What the play loop does each shown frame with the window's news: going to the background
+// pauses game time (no frames run) and the sound; coming back resumes both; otherwise it runs
+// `speed` game frames and has the renderer draw only the last of them.
+class PlayLoop {
+public:
+    PlayLoop(Engine& engine, Renderer* renderer, int speed);
+    // False once the game should end (the window closed or the game asked to quit).
+    bool ShownFrame(const WindowEvents& events);
+    bool paused() const { return paused_; }
+    int speed() const { return speed_; }
+
+private:
+    Engine& engine_;
+    Renderer* renderer_;
+    int speed_;
+    bool paused_ = false;
+};
 
 struct WindowedOptions {
     SessionOptions session;

@@ -4,6 +4,7 @@
 
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
+#include "flow/level_complete_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/engine.h"
 
@@ -89,8 +90,7 @@ void LevelManager::CheckLevelStatus() {
     ReferenceManager* registry = ReferenceManager::instance.get();
     GameManager* game = registry ? registry->gameManager.get() : nullptr;
     if (!game || game->isGameOver) return;
-    // The level-complete sequence starts here, 2 seconds delayed, once its manager is in the
-    // scene; until then this step ends here.
+    if (LevelCompleteManager* complete = game->levelCompleteManager.get()) complete->LevelComplete(2.0f);
 }
 
 }  // namespace mk::game

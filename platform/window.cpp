@@ -44,9 +44,20 @@ bool Window::UseOffscreenDriverWithoutDisplay() {
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& whyNot) {
     UseOffscreenDriverWithoutDisplay();
     SdlPointer::ConfigureHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        whyNot = std::string("SDL video does not start: ") + SDL_GetError();
-        return nullptr;
+    // SDL's video and the GL driver stay loaded once started, for later windows (tests open
+    // many): unloading the driver when a window closes costs a reload and leaves the driver's
+    // own allocations unreachable.
+    static bool videoStarted = false;
+    if (!videoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            whyNot = std::string("SDL video does not start: ") + SDL_GetError();
+            return nullptr;
+        }
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            whyNot = std::string("no OpenGL ES library: ") + SDL_GetError();
+            return nullptr;
+        }
+        videoStarted = true;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -67,7 +78,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
                                   options.width, options.height, flags);
     if (!w->window_) {
         whyNot = std::string("the window does not open: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
@@ -84,10 +94,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
+    if (window_) SDL_DestroyWindow(window_);
 }
 
 std::string Window::driver() const {

@@ -88,7 +88,7 @@ protected:
             SceneObject* o = engine().CreateObject("Probe " + std::to_string(i), parent);
             o->transform().SetPosition(vec3(static_cast<float>(i) - 1.0f, 0.0f, 1.0f));
             auto* p = o->AddComponent<ScriptProbe>();
-            p->label = "p" + std::to_string(i);
+            p->label = std::string("p").append(std::to_string(i));
             p->armed = i % 2 == 1;
             probes.push_back(p);
         }
@@ -573,6 +573,20 @@ TEST(PlayScriptBinary, HeadlessScriptRunEndsWithTheReportAndFailsOnAFailedCheck)
     EXPECT_EQ(report["frames"], 3);
 
     EXPECT_NE(RunGame("run --headless --script " + (dir / "missing.txt").string() + dataDir).status, 0);
+
+    // The fight of level 1: five seconds in, every enemy is nearer the princess than it started.
+    std::filesystem::remove_all(dir / "data");
+    Result fight = RunGame("run --headless --script " + scripts + "fight_level_1.txt" + dataDir);
+    ASSERT_EQ(fight.status, 0) << fight.out;
+    report = LastJsonLine(fight.out);
+    EXPECT_EQ(report["scriptErrors"], nlohmann::json::array());
+    auto at = [](const nlohmann::json& p) { return vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()); };
+    const vec3 princess = at(report["princess"]["position"]);
+    ASSERT_FALSE(report["enemies"].empty());
+    for (const auto& e : report["enemies"]) {
+        SCOPED_TRACE(e.dump());
+        EXPECT_LT(glm::distance(at(e["position"]), princess) + 1.0f, glm::distance(at(e["spawnPosition"]), princess));
+    }
     fs::remove_all(dir);
 }
 

@@ -111,7 +111,7 @@ TEST(AnimEvents, FireByNameAtTheirClipTimesOnEveryComponentThatHasTheMethod) {
         {0.0, "Hit"}, {0.25, "Hit"}, {0.5, "Release"}, {0.75, "Hit"}, {1.0, "Release"}};
     std::string list;
     for (const auto& [t, m] : events)
-        list += (list.empty() ? "" : ",") + std::string(R"({"time": )") + std::to_string(t) + R"(, "method": ")" + m + "\"}";
+        list.append(list.empty() ? "" : ",").append(R"({"time": )").append(std::to_string(t)).append(R"(, "method": ")").append(m).append("\"}");
     Rig rig(R"({"states": [{"name": "Attack", "clip": {"length": 1.0, "events": [)" + list + "]}}]}");
     Animator* anim = rig.Figure("knight");
     auto* other = anim->object().AddComponent<AnimOtherProbe>();
@@ -143,7 +143,7 @@ TEST_P(AnimLoops, LoopingClipsFireTheirEventsAgainOnEveryLoop) {
     const LoopCase& c = GetParam();
     std::string list;
     for (double t : c.hitTimes)
-        list += (list.empty() ? "" : ",") + std::string(R"({"method": "Hit", "time": )") + std::to_string(t) + "}";
+        list.append(list.empty() ? "" : ",").append(R"({"method": "Hit", "time": )").append(std::to_string(t)).append("}");
     Rig rig(R"({"states": [{"name": "Run", "clip": {"loop": true, "length": )" + std::to_string(c.length) +
             R"(, "events": [)" + list + "]}}]}");
     rig.Figure("runner");

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/windowed_game.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/mesh_renderer.h"
@@ -401,6 +402,62 @@ TEST(Screenshot, RunsTheGameForItsFramesAndWritesAPictureOfTheAskedSize) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Remembers whether the sound was paused.
+class PauseProbe : public mk::SilentAudio {
+public:
+    explicit PauseProbe(std::vector<bool>& log) : log_(log) {}
+    void SetPaused(bool paused) override {
+        log_.push_back(paused);
+        SilentAudio::SetPaused(paused);
+    }
+
+private:
+    std::vector<bool>& log_;
+};
+
+TEST(PlayLoop, BackgroundStopsGameTimeAndSoundUntilTheGameComesBack) {
+    mk::Engine engine;
+    std::vector<bool> pauses;
+    engine.AddModule(std::make_unique<mk::AudioModule>(engine, std::make_unique<PauseProbe>(pauses),
+                                                       std::filesystem::path()));
+    mk::app::PlayLoop loop(engine, nullptr, 3);
+    const mk::WindowEvents nothing, away{false, true, false, false}, back{false, false, true, false},
+        closed{true, false, false, false};
+
+    struct Step {
+        const char* what;
+        mk::WindowEvents events;
+        bool goesOn;
+        uint64_t frames;  // game frames run so far
+        bool paused;
+    };
+    const Step steps[] = {
+        {"plays three game frames a shown frame", nothing, true, 3, false},
+        {"goes to the background", away, true, 3, true},
+        {"stays paused", nothing, true, 3, true},
+        {"a second background notice changes nothing", away, true, 3, true},
+        {"comes back and plays at once", back, true, 6, false},
+        {"plays on", nothing, true, 9, false},
+        {"closing ends the loop without a frame", closed, false, 9, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(loop.ShownFrame(s.events), s.goesOn);
+        EXPECT_EQ(engine.frameCount(), s.frames);
+        EXPECT_EQ(loop.paused(), s.paused);
+    }
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "sound paused once and resumed once";
+
+    engine.RequestQuit();
+    EXPECT_FALSE(mk::app::PlayLoop(engine, nullptr, 1).ShownFrame(nothing)) << "the game asked to quit";
+    EXPECT_EQ(mk::app::PlayLoop(engine, nullptr, 0).speed(), 1);
+    EXPECT_EQ(mk::app::PlayLoop(engine, nullptr, 9).speed(), 4);
 }
 
 }  // namespace
