@@ -42,9 +42,10 @@ const std::vector<Part> kTower = {
 
 class RenderScene {
 public:
-    RenderScene(int enemies, int towers, int samples) {
+    RenderScene(int enemies, int towers, int samples, bool shadows) {
         mk::RendererOptions ro;
         ro.samples = samples;
+        ro.shadows = shadows;
         std::string why;
         auto r = mk::Renderer::Create(ro, why);
         if (!r) {
@@ -107,14 +108,14 @@ mk::Window* SharedWindow() {
     return window.get();
 }
 
-// Args: enemies, towers, multisampling.
+// Args: enemies, towers, multisampling, shadows.
 void BM_RenderFrame(benchmark::State& state) {
     if (!SharedWindow()) {
         state.SkipWithError("no GL context");
         return;
     }
     RenderScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                      static_cast<int>(state.range(2)));
+                      static_cast<int>(state.range(2)), state.range(3) != 0);
     if (!scene.renderer) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -128,11 +129,12 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["meshInstances"] = s.meshInstances;
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"enemies", "towers", "msaa"})
-    ->Args({0, 0, 4})
-    ->Args({100, 30, 4})
-    ->Args({100, 30, 0})
-    ->Args({400, 120, 4})
+    ->ArgNames({"enemies", "towers", "msaa", "shadows"})
+    ->Args({0, 0, 4, 1})
+    ->Args({100, 30, 4, 1})
+    ->Args({100, 30, 4, 0})
+    ->Args({100, 30, 0, 1})
+    ->Args({400, 120, 4, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

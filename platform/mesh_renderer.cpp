@@ -1,5 +1,6 @@
 #include "platform/mesh_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mk {
@@ -15,8 +16,6 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& b) {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 16;  // around Y
-constexpr int kRings = 5;      // per quarter circle of a sphere
 
 // Adds a triangle facing the way its vertex normals point, whatever order it was given in.
 void AddTriangle(MeshData& m, uint16_t a, uint16_t b, uint16_t c) {
@@ -45,18 +44,18 @@ struct ProfilePoint {
 };
 
 // Turns a profile around Y; consecutive points are joined by a smooth band.
-void AddLathe(MeshData& m, const std::vector<ProfilePoint>& profile) {
+void AddLathe(MeshData& m, const std::vector<ProfilePoint>& profile, int segments) {
     std::vector<uint16_t> prev;
     for (size_t j = 0; j < profile.size(); ++j) {
         const ProfilePoint& p = profile[j];
         std::vector<uint16_t> ring;
-        for (int k = 0; k <= kSegments; ++k) {
-            const float a = 2.0f * kPi * static_cast<float>(k) / kSegments;
+        for (int k = 0; k <= segments; ++k) {
+            const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(segments);
             const float s = std::sin(a), c = std::cos(a);
             ring.push_back(AddVertex(m, {p.r * s, p.y, p.r * c}, {p.nr * s, p.ny, p.nr * c}));
         }
         if (j > 0) {
-            for (int k = 0; k < kSegments; ++k) {
+            for (int k = 0; k < segments; ++k) {
                 AddTriangle(m, prev[k], prev[k + 1], ring[k + 1]);
                 AddTriangle(m, prev[k], ring[k + 1], ring[k]);
             }
@@ -66,15 +65,15 @@ void AddLathe(MeshData& m, const std::vector<ProfilePoint>& profile) {
 }
 
 // A flat disc at height y facing up (+1) or down (-1).
-void AddDisc(MeshData& m, float y, float radius, float facing) {
-    AddLathe(m, {{0, y, 0, facing}, {radius, y, 0, facing}});
+void AddDisc(MeshData& m, float y, float radius, float facing, int segments) {
+    AddLathe(m, {{0, y, 0, facing}, {radius, y, 0, facing}}, segments);
 }
 
 // An arc of a sphere of radius 0.5 centred at height `centre`, from angle a0 to a1
 // (radians, -pi/2 at the bottom pole).
-void AppendArc(std::vector<ProfilePoint>& out, float centre, float a0, float a1) {
-    for (int i = 0; i <= kRings; ++i) {
-        const float a = a0 + (a1 - a0) * static_cast<float>(i) / kRings;
+void AppendArc(std::vector<ProfilePoint>& out, float centre, float a0, float a1, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+        const float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(steps);
         out.push_back({0.5f * std::cos(a), centre + 0.5f * std::sin(a), std::cos(a), std::sin(a)});
     }
 }
@@ -90,8 +89,10 @@ void AddQuad(MeshData& m, const vec3& centre, const vec3& u, const vec3& v, cons
 
 }  // namespace
 
-MeshData BuildPrimitive(PrimitiveMesh kind) {
+MeshData BuildPrimitive(PrimitiveMesh kind, MeshDetail detail) {
     MeshData m;
+    const int seg = std::max(detail.segments, 3);
+    const int rings = std::max(detail.rings, 1);
     switch (kind) {
         case PrimitiveMesh::Box:
             for (int axis = 0; axis < 3; ++axis) {
@@ -106,26 +107,26 @@ MeshData BuildPrimitive(PrimitiveMesh kind) {
             break;
         case PrimitiveMesh::Sphere: {
             std::vector<ProfilePoint> p;
-            AppendArc(p, 0.0f, -kPi / 2, 0);
-            AppendArc(p, 0.0f, 0, kPi / 2);
-            AddLathe(m, p);
+            AppendArc(p, 0.0f, -kPi / 2, 0, rings);
+            AppendArc(p, 0.0f, 0, kPi / 2, rings);
+            AddLathe(m, p, seg);
             break;
         }
         case PrimitiveMesh::Cylinder:
-            AddLathe(m, {{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}});
-            AddDisc(m, 0.5f, 0.5f, 1);
-            AddDisc(m, -0.5f, 0.5f, -1);
+            AddLathe(m, {{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}}, seg);
+            AddDisc(m, 0.5f, 0.5f, 1, seg);
+            AddDisc(m, -0.5f, 0.5f, -1, seg);
             break;
         case PrimitiveMesh::Cone:
             // The side's normal is perpendicular to the slope: (height, radius) = (1, 0.5).
-            AddLathe(m, {{0.5f, -0.5f, 1, 0.5f}, {0.0f, 0.5f, 1, 0.5f}});
-            AddDisc(m, -0.5f, 0.5f, -1);
+            AddLathe(m, {{0.5f, -0.5f, 1, 0.5f}, {0.0f, 0.5f, 1, 0.5f}}, seg);
+            AddDisc(m, -0.5f, 0.5f, -1, seg);
             break;
         case PrimitiveMesh::Capsule: {
             std::vector<ProfilePoint> p;
-            AppendArc(p, -0.5f, -kPi / 2, 0);
-            AppendArc(p, 0.5f, 0, kPi / 2);
-            AddLathe(m, p);
+            AppendArc(p, -0.5f, -kPi / 2, 0, rings);
+            AppendArc(p, 0.5f, 0, kPi / 2, rings);
+            AddLathe(m, p, seg);
             break;
         }
         case PrimitiveMesh::Plane:

@@ -46,7 +46,12 @@ struct MeshData {
     std::vector<vec3> normals;
     std::vector<uint16_t> indices;
 };
-MeshData BuildPrimitive(PrimitiveMesh kind);
+// How finely round primitives are cut: segments around Y, steps per quarter circle.
+struct MeshDetail {
+    int segments = 16;
+    int rings = 5;
+};
+MeshData BuildPrimitive(PrimitiveMesh kind, MeshDetail detail = {});
 
 }  // namespace mk
 

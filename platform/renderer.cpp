@@ -79,6 +79,27 @@ void main() {
 }
 )";
 
+const char* kShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+uniform mat4 uViewProjection;
+uniform mat4 uFlatten;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    gl_Position = uViewProjection * uFlatten * model * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kShadowFragment = R"(#version 300 es
+precision mediump float;
+uniform vec4 uShadowColor;
+out vec4 outColor;
+void main() { outColor = uShadowColor; }
+)";
+
 const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -179,7 +200,15 @@ struct Texture {
     uint64_t lastUsed = 0;
 };
 
-constexpr uint64_t kTextKeepFrames = 120;  // a text not drawn for this long is dropped
+constexpr uint64_t kTextKeepFrames = 120;
+
+// The highest world y of a primitive placed by `model` (from its box of half extents).
+float TopOf(PrimitiveMesh kind, const glm::mat4& model) {
+    const vec3 half(0.5f, kind == PrimitiveMesh::Capsule ? 1.0f : kind == PrimitiveMesh::Plane ? 0.0f : 0.5f, 0.5f);
+    float top = model[3][1];
+    for (int a = 0; a < 3; ++a) top += std::abs(model[a][1]) * half[a];
+    return top;
+}  // a text not drawn for this long is dropped
 
 }  // namespace
 
@@ -190,10 +219,12 @@ struct Renderer::Impl {
     int samples = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     GLuint targetFbo = 0, targetColor = 0, targetDepth = 0;
-    GLuint meshProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, uiProgram = 0, shadowProgram = 0;
+    GLint uShadowViewProjection = -1, uFlatten = -1, uShadowColor = -1;
     GLint uViewProjection = -1, uToLight = -1, uLightColor = -1, uAmbient = -1;
     GLint uTargetSize = -1, uTexture = -1;
     std::array<GpuMesh, kPrimitiveMeshCount> meshes;
+    std::array<GpuMesh, kPrimitiveMeshCount> shadowMeshes;
     GLuint uiVao = 0, uiVertices = 0;
     GLuint white = 0;
     Ref<Camera> camera;
@@ -205,6 +236,7 @@ struct Renderer::Impl {
     std::map<TextKey, Texture> texts;
     std::map<std::string, Texture> sprites;  // id 0: could not be loaded
     std::vector<std::vector<Instance>> solid = std::vector<std::vector<Instance>>(kPrimitiveMeshCount);
+    std::vector<std::vector<Instance>> casters = std::vector<std::vector<Instance>>(kPrimitiveMeshCount);
     std::vector<std::vector<std::pair<float, Instance>>> seeThrough =
         std::vector<std::vector<std::pair<float, Instance>>>(kPrimitiveMeshCount);
     std::vector<UiVertex> uiBatch;
@@ -218,6 +250,7 @@ struct Renderer::Impl {
     void DrawMeshes(Engine& engine);
     void DrawUi(Engine& engine);
     void DrawInstances(GpuMesh& mesh, const Instance* data, size_t count);
+    void DrawShadows(const glm::mat4& viewProjection);
     void Quad(GLuint texture, const PixelRect& r, float u1, const vec4& color);
     void FlushUi();
     TTF_Font* Font(int pixels, Log& log);
@@ -227,12 +260,13 @@ struct Renderer::Impl {
 
 Renderer::Impl::~Impl() {
     DeleteTargets();
-    for (auto& m : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vertices);
-        glDeleteBuffers(1, &m.indices);
-        glDeleteBuffers(1, &m.instances);
-    }
+    for (auto* set : {&meshes, &shadowMeshes})
+        for (auto& m : *set) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vertices);
+            glDeleteBuffers(1, &m.indices);
+            glDeleteBuffers(1, &m.instances);
+        }
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVertices);
     glDeleteTextures(1, &white);
@@ -240,6 +274,7 @@ Renderer::Impl::~Impl() {
     for (auto& [k, t] : sprites) glDeleteTextures(1, &t.id);
     if (meshProgram) glDeleteProgram(meshProgram);
     if (uiProgram) glDeleteProgram(uiProgram);
+    if (shadowProgram) glDeleteProgram(shadowProgram);
     for (auto& [px, f] : fonts)
         if (f) TTF_CloseFont(f);
     if (ttfStarted) TTF_Quit();
@@ -260,6 +295,11 @@ bool Renderer::Impl::Init(std::string& whyNot) {
     if (!meshProgram) return false;
     uiProgram = Link(kUiVertex, kUiFragment, whyNot);
     if (!uiProgram) return false;
+    shadowProgram = Link(kShadowVertex, kShadowFragment, whyNot);
+    if (!shadowProgram) return false;
+    uShadowViewProjection = glGetUniformLocation(shadowProgram, "uViewProjection");
+    uFlatten = glGetUniformLocation(shadowProgram, "uFlatten");
+    uShadowColor = glGetUniformLocation(shadowProgram, "uShadowColor");
     uViewProjection = glGetUniformLocation(meshProgram, "uViewProjection");
     uToLight = glGetUniformLocation(meshProgram, "uToLight");
     uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
@@ -267,9 +307,13 @@ bool Renderer::Impl::Init(std::string& whyNot) {
     uTargetSize = glGetUniformLocation(uiProgram, "uTargetSize");
     uTexture = glGetUniformLocation(uiProgram, "uTexture");
 
-    for (int k = 0; k < kPrimitiveMeshCount; ++k) {
-        const MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(k));
-        GpuMesh& m = meshes[static_cast<size_t>(k)];
+    // Shadows are flat dark shapes: coarse meshes do for them and halve their vertex work.
+    const MeshDetail coarse{8, 2};
+    for (int k = 0; k < 2 * kPrimitiveMeshCount; ++k) {
+        const bool forShadow = k >= kPrimitiveMeshCount;
+        const auto kind = static_cast<PrimitiveMesh>(k % kPrimitiveMeshCount);
+        const MeshData data = forShadow ? BuildPrimitive(kind, coarse) : BuildPrimitive(kind);
+        GpuMesh& m = (forShadow ? shadowMeshes : meshes)[static_cast<size_t>(k % kPrimitiveMeshCount)];
         std::vector<float> interleaved;
         for (size_t i = 0; i < data.positions.size(); ++i) {
             const vec3& p = data.positions[i];
@@ -354,8 +398,8 @@ void Renderer::Impl::ResizeTargets() {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     };
     makeTarget(targetFbo, targetColor, targetDepth, 0);
     if (samples > 0) makeTarget(msaaFbo, msaaColor, msaaDepth, samples);
@@ -369,7 +413,37 @@ void Renderer::Impl::DrawInstances(GpuMesh& mesh, const Instance* data, size_t c
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), data, GL_STREAM_DRAW);
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     ++stats.meshDrawCalls;
-    stats.meshInstances += static_cast<int>(count);
+}
+
+// Flattens every caster onto the level plane along the light. The stencil lets each pixel
+// darken once, so overlapping shadows do not get darker.
+void Renderer::Impl::DrawShadows(const glm::mat4& viewProjection) {
+    vec3 l = glm::normalize(options.lightDirection);
+    if (l.y > -0.05f) return;  // light from below or grazing: no sensible shadow
+    const float h = options.shadowHeight;
+    glm::mat4 flatten(1.0f);
+    flatten[1][0] = -l.x / l.y;
+    flatten[1][1] = 0.0f;
+    flatten[1][2] = -l.z / l.y;
+    flatten[3][0] = l.x / l.y * h;
+    flatten[3][1] = h;
+    flatten[3][2] = l.z / l.y * h;
+    glUseProgram(shadowProgram);
+    glUniformMatrix4fv(uShadowViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    glUniformMatrix4fv(uFlatten, 1, GL_FALSE, &flatten[0][0]);
+    glUniform4f(uShadowColor, 0.0f, 0.0f, 0.0f, options.shadowOpacity);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    for (size_t k = 0; k < casters.size(); ++k) DrawInstances(shadowMeshes[k], casters[k].data(), casters[k].size());
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::Impl::DrawMeshes(Engine& engine) {
@@ -383,14 +457,16 @@ void Renderer::Impl::DrawMeshes(Engine& engine) {
             }
     }
     const vec4 background = cam ? cam->backgroundColor : vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearColor(background.r, background.g, background.b, background.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(background.r, background.g, background.b, 1.0f);  // the picture is opaque
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!cam) return;
     cam->screenSize = vec2(static_cast<float>(width), static_cast<float>(height));
     const glm::mat4 view = cam->ViewMatrix();
     const glm::mat4 viewProjection = cam->ProjectionMatrix() * view;
 
     for (auto& v : solid) v.clear();
+    for (auto& v : casters) v.clear();
     for (auto& v : seeThrough) v.clear();
     for (MeshRenderer* r : engine.FindComponents<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -409,11 +485,14 @@ void Renderer::Impl::DrawMeshes(Engine& engine) {
         in.color[3] = color.a;
         std::copy_n(&normal[0][0], 9, in.normal);
         in.lit = mat && mat->unlit ? 0.0f : 1.0f;
+        ++stats.meshInstances;
         if (color.a < 1.0f) {
             const float depth = -(view * model[3]).z;
             seeThrough[kind].push_back({depth, in});
         } else {
             solid[kind].push_back(in);
+            if (options.shadows && in.lit > 0 && TopOf(r->mesh, model) > options.shadowHeight + 0.02f)
+                casters[kind].push_back(in);
         }
     }
 
@@ -433,9 +512,13 @@ void Renderer::Impl::DrawMeshes(Engine& engine) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (size_t k = 0; k < solid.size(); ++k) DrawInstances(meshes[k], solid[k].data(), solid[k].size());
+    if (options.shadows) {
+        DrawShadows(viewProjection);
+        glUseProgram(meshProgram);
+    }
 
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     std::vector<Instance> sorted;
     for (size_t k = 0; k < seeThrough.size(); ++k) {

@@ -2,7 +2,7 @@
 // The renderer: draws a frame of the game into its own target, the size of the game area, in
 // two passes:
 //   1. 3D: every active mesh renderer through the first active camera (or the one set), with
-//      one directional light plus ambient. Meshes of one primitive kind are drawn together in
+//      one directional light plus ambient and flat shadows on the ground. Meshes of one primitive kind are drawn together in
 //      one instanced call whatever their number and material (see-through materials in a
 //      second call per kind, far to near), so the count of draw calls is bounded by the
 //      primitive kinds in use, not by the number of enemies.
@@ -32,6 +32,12 @@ struct RendererOptions {
     vec3 lightColor{1.0f, 0.97f, 0.9f};
     float ambient = 0.5f;  // share of a surface's colour it shows with no direct light
     int samples = 4;       // multisampling of the target (0: none)
+    // Shadows on the ground: solid, lit meshes that rise above `shadowHeight` cast a flat
+    // shadow along the light onto the level plane at that height (one more instanced call per
+    // primitive kind). Things lying flat on the ground (the ground itself, tiles) cast none.
+    bool shadows = true;
+    float shadowHeight = 0.05f;
+    float shadowOpacity = 0.3f;
 };
 
 // What the last drawn frame cost.

@@ -1,5 +1,7 @@
 // The real executable, as a player or tester runs it.
 #include <gtest/gtest.h>
+
+#include "support/run_binary.h"
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -13,29 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result RunGame(const std::string& args) {
-    const std::string cmd = std::string(MK_BINARY) + " " + args + " 2>/dev/null";
-    Result r{-1, ""};
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-nlohmann::json LastJsonLine(const std::string& out) {
-    auto end = out.find_last_not_of('\n');
-    auto start = out.rfind('\n', end);
-    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
-}
+using Result = mk::testing::BinaryResult;
+using mk::testing::LastJsonLine;
+using mk::testing::RunGame;
 
 class CliTest : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // Play scripts on the real game: every step and check of the format, what a broken line says,
 // and the real executable running a script file.
 #include <gtest/gtest.h>
+
+#include "support/run_binary.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -517,29 +519,9 @@ TEST_F(PlayScriptTest, RunThatEndsBeforeTheScriptIsAnError) {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result RunGame(const std::string& args) {
-    const std::string cmd = std::string(MK_BINARY) + " " + args + " 2>/dev/null";
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-nlohmann::json LastJsonLine(const std::string& out) {
-    const auto end = out.find_last_not_of('\n');
-    const auto start = out.rfind('\n', end);
-    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
-}
+using Result = mk::testing::BinaryResult;
+using mk::testing::LastJsonLine;
+using mk::testing::RunGame;
 
 TEST(PlayScriptBinary, HeadlessScriptRunEndsWithTheReportAndFailsOnAFailedCheck) {
     const fs::path dir = fs::temp_directory_path() / ("mergekeep-script-" + std::to_string(::getpid()));

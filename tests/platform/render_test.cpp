@@ -58,10 +58,8 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(window, nullptr) << "no window with a GL context: " << windowProblem;
-        mk::RendererOptions ro;
-        ro.samples = 0;  // exact pixels at edges
         std::string why;
-        auto r = mk::Renderer::Create(ro, why);
+        auto r = mk::Renderer::Create(Options(), why);
         ASSERT_NE(r, nullptr) << why;
         renderer = &engine.AddModule(std::move(r));
         renderer->SetTargetSize(kWidth, kHeight);
@@ -75,6 +73,12 @@ protected:
 
         red = Material({1, 0, 0, 1});
         blue = Material({0, 0, 1, 1});
+    }
+
+    virtual mk::RendererOptions Options() const {
+        mk::RendererOptions ro;
+        ro.samples = 0;  // exact pixels at edges
+        return ro;
     }
 
     mk::Material* Material(const vec4& color, bool unlit = true) {
@@ -177,6 +181,40 @@ TEST_F(RenderScene, LightShadesFacesByTheirAngleToIt) {
     EXPECT_GT(std::min(left.r, right.r), 0.2f) << "ambient keeps the shaded side visible";
 }
 
+// Looking straight down on the ground; white light at 45 degrees, falling toward +x.
+class ShadowScene : public RenderScene {
+protected:
+    mk::RendererOptions Options() const override {
+        mk::RendererOptions ro = RenderScene::Options();
+        ro.lightDirection = {1, -1, 0};
+        ro.lightColor = {1, 1, 1};
+        ro.ambient = 0.5f;
+        return ro;
+    }
+};
+
+TEST_F(ShadowScene, RaisedMeshesCastOneShadowOnTheGroundAndFlatOnesNone) {
+    camera->transform().SetPosition({0, 20, 0});
+    camera->transform().SetEulerAngles({90, 0, 0});
+    const vec4 green{0.2f, 0.6f, 0.2f, 1};
+    Mesh(PrimitiveMesh::Plane, {0, 0, 0}, Material(green, false), 30.0f);
+    // Two boxes over the ground, 2 to 4 high: their shadows fall 2 to 4 further along x.
+    mk::Material* lit = Material({1, 0, 0, 1}, false);
+    Mesh(PrimitiveMesh::Box, {0, 3, 0}, lit, 2.0f);
+    Mesh(PrimitiveMesh::Box, {-1, 3, 0}, lit, 2.0f);
+    const mk::Image shot = Frame();
+
+    // Lit ground facing up: ambient plus half the light at 45 degrees, and no shadow of its own.
+    const vec4 ground = ScreenPixelOf(shot, {-5, 0, 5});
+    EXPECT_TRUE(Near(ground, green * (0.5f + 0.5f * std::sqrt(0.5f)))) << "the flat ground shades itself";
+    const vec4 single = ScreenPixelOf(shot, {4.6f, 0, 0});   // only the right box's shadow
+    const vec4 overlap = ScreenPixelOf(shot, {2.5f, 0, 0});  // both boxes' shadows
+    EXPECT_LT(single.g, ground.g - 0.1f) << "a shadow darkens the ground";
+    EXPECT_TRUE(Near(overlap, single, 0.01f)) << "overlapping shadows darken once";
+    EXPECT_EQ(single.a, 1.0f) << "the picture stays opaque under shadows";
+    EXPECT_TRUE(Near(ScreenPixelOf(shot, {4.6f, 0, 2}), ground)) << "beside the shadow";
+}
+
 TEST_F(RenderScene, SwappingTheMaterialShowsInTheNextFrame) {
     mk::MeshRenderer* box = Mesh(PrimitiveMesh::Box, {0, 0, 0}, red);
     EXPECT_TRUE(Near(ScreenPixelOf(Frame(), {0, 0, 0}), {1, 0, 0, 1}));
@@ -223,7 +261,7 @@ TEST_F(RenderScene, DrawCallsDependOnMeshKindsNotOnInstances) {
         if (expectedCalls < 0) expectedCalls = r.stats().meshDrawCalls;
         EXPECT_EQ(r.stats().meshDrawCalls, expectedCalls);
     }
-    EXPECT_LE(expectedCalls, 2);
+    EXPECT_LE(expectedCalls, 4) << "two kinds, each with its shadow";
 }
 
 TEST_F(RenderScene, UiImageCoversItsRectCutByItsFillAmount) {
@@ -245,6 +283,59 @@ TEST_F(RenderScene, UiImageCoversItsRectCutByItsFillAmount) {
     EXPECT_TRUE(Near(at(shot, r.PointAt({0.1f, 0.5f})), {0, 1, 0, 1}));
     EXPECT_TRUE(Near(at(shot, r.PointAt({0.4f, 0.5f})), kSky));
     EXPECT_TRUE(Near(at(shot, r.PointAt({0.9f, 0.5f})), kSky));
+}
+
+TEST_F(RenderScene, SpritesShowUprightTintedAndCutByTheirFill) {
+    // A sprite file with a red top half and a white bottom half, loaded from the content root.
+    const auto root = std::filesystem::temp_directory_path() / ("mk_sprite_" + std::to_string(::getpid()));
+    mk::Image sprite;
+    sprite.width = 4;
+    sprite.height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool top = y < 2;  // rows are stored top first
+            sprite.rgba.insert(sprite.rgba.end(), {255, static_cast<uint8_t>(top ? 0 : 255),
+                                                   static_cast<uint8_t>(top ? 0 : 255), 255});
+        }
+    std::string why;
+    ASSERT_TRUE(mk::WritePng(root / "ui" / "flag.png", sprite, why)) << why;
+    mk::RendererOptions ro;
+    ro.samples = 0;
+    ro.contentRoot = root;
+    mk::Engine local;
+    auto& r = local.AddModule(mk::Renderer::Create(ro, why));
+    r.SetTargetSize(kWidth, kHeight);
+    mk::AddUi(local);
+    mk::SetGameScreenSize(local, {kWidth, kHeight});
+    SceneObject* canvas = local.CreateObject("Canvas");
+    canvas->AddComponent<mk::Canvas>();
+    SceneObject* o = local.CreateObject("Flag", canvas);
+    o->AddComponent<mk::UIRect>()->sizeDelta = {960, 960};
+    auto* img = o->AddComponent<mk::UIImage>();
+    img->sprite = "ui/flag.png";
+    img->color = {1, 1, 0, 1};  // tints white to yellow, keeps red red
+    const mk::PixelRect rect = mk::ScreenRectOf(*o);
+    const auto at = [&](const mk::Image& i, vec2 f) {
+        const vec2 p = rect.PointAt(f);
+        return i.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+
+    local.Frame();
+    mk::Image shot = r.ReadPixels();
+    EXPECT_TRUE(Near(at(shot, {0.5f, 0.8f}), {1, 0, 0, 1})) << "top half";
+    EXPECT_TRUE(Near(at(shot, {0.5f, 0.2f}), {1, 1, 0, 1})) << "bottom half, tinted";
+
+    img->fillAmount = 0.5f;
+    local.Frame();
+    shot = r.ReadPixels();
+    EXPECT_TRUE(Near(at(shot, {0.25f, 0.8f}), {1, 0, 0, 1})) << "the left half keeps its picture";
+    EXPECT_TRUE(Near(at(shot, {0.75f, 0.8f}), {0, 0, 0, 1})) << "the right half is cut off";
+
+    img->sprite = "ui/missing.png";
+    local.Frame();
+    EXPECT_TRUE(Near(r.ReadPixels().PixelAt(kWidth / 2 - 5, kHeight / 2), {1, 1, 0, 1})) << "a missing sprite draws its colour";
+    EXPECT_TRUE(local.log().Contains("ui/missing.png", mk::LogLevel::Error));
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(RenderScene, UiDrawsOverTheSceneInHierarchyOrder) {
