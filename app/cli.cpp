@@ -45,8 +45,15 @@ constexpr uint64_t kScriptFrameCap = 60ull * 60 * 60;
 int Run(const CommonOptions& common, const RunOptions& ro) {
     SessionOptions so = ToSession(common);
     so.seed = ro.seed;
-    if (!ro.headless)
-        std::fprintf(stderr, "mergekeep: the windowed game is not built yet; playing headless\n");
+    if (!ro.headless) {
+        if (Window::HasDisplay() && ro.script.empty()) {
+            WindowedOptions wo;
+            wo.session = so;
+            return PlayWindowed(wo);
+        }
+        std::fprintf(stderr, "mergekeep: %s; playing headless\n",
+                     ro.script.empty() ? "no display found" : "a play script runs headless");
+    }
     std::vector<std::string> parseErrors;
     std::optional<PlayScript> script;
     if (!ro.script.empty()) {
@@ -80,6 +87,35 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
     for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", ro.script.c_str(), e.c_str());
     std::cout << BuildReport(engine, runner.framesRun(), errors) << std::endl;
     return errors.empty() ? 0 : 1;
+}
+
+// The picture is taken when the script has run every step.
+int ScreenshotAfterScript(ScreenshotOptions so, const std::string& file) {
+    std::vector<std::string> parseErrors;
+    std::optional<PlayScript> script = PlayScript::Load(file, parseErrors);
+    if (!script) {
+        std::fprintf(stderr, "mergekeep: %s\n", parseErrors.front().c_str());
+        return 1;
+    }
+    std::unique_ptr<ScriptRunner> runner;
+    bool started = false;
+    so.beforeStart = [&](Engine& engine) {
+        runner = std::make_unique<ScriptRunner>(engine, *script);
+        runner->AddErrors(parseErrors);
+    };
+    so.beforeFrame = [&](Engine&) {
+        if (started) runner->AfterFrame();
+        if (started && runner->Done()) return false;
+        started = true;
+        runner->BeforeFrame();
+        return true;
+    };
+    so.maxFrames = static_cast<int64_t>(kScriptFrameCap);
+    const int status = TakeScreenshot(so);
+    if (!runner) return status;
+    const auto errors = runner->errors();
+    for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", file.c_str(), e.c_str());
+    return status != 0 ? status : (errors.empty() ? 0 : 1);
 }
 
 std::unique_ptr<KeyValueStore> OpenStore(const CommonOptions& common, Log& log) {
@@ -146,6 +182,7 @@ int RunCommandLine(int argc, char** argv) {
     play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")->check(CLI::Range(1, 4));
     play->add_option("--fps", wo.fps, "Frames per second at most (a game frame lasts 1/fps)")->check(CLI::Range(1, 240));
     play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
+    play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
     play->add_option("--seed", wo.session.seed, "Seed of the random source");
     play->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
     play->add_option("--content", common.contentDir, "Content folder to play");
@@ -157,6 +194,8 @@ int RunCommandLine(int argc, char** argv) {
     shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")->check(CLI::NonNegativeNumber);
     shot->add_option("--width", so.width, "Picture width in pixels")->check(CLI::Range(16, 4096));
     shot->add_option("--height", so.height, "Picture height in pixels")->check(CLI::Range(16, 4096));
+    std::string shotScript;
+    shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends");
     shot->add_option("--seed", so.session.seed, "Seed of the random source");
     shot->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: fresh progress in memory)");
     shot->add_option("--content", common.contentDir, "Content folder to play");
@@ -201,7 +240,8 @@ int RunCommandLine(int argc, char** argv) {
         so.session = ToSession(common);
         so.session.seed = seed;
         so.session.inMemoryStore = common.dataDir.empty();
-        return TakeScreenshot(so);
+        if (shotScript.empty()) return TakeScreenshot(so);
+        return ScreenshotAfterScript(so, shotScript);
     }
     if (!*run) {  // `play` is the default command
         const uint32_t seed = wo.session.seed;

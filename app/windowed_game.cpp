@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -78,6 +79,7 @@ bool PlayLoop::ShownFrame(const WindowEvents& events) {
     for (int i = 0; i < speed_ && !engine_.quitRequested(); ++i) {
         if (renderer_) renderer_->SetDrawFrames(i == speed_ - 1);
         engine_.Frame();
+        ++framesRun_;
     }
     return !engine_.quitRequested();
 }
@@ -137,6 +139,7 @@ int PlayWindowed(const WindowedOptions& options) {
         if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
         else if (now - nextFrame > 4 * frameLength) nextFrame = now;  // fell behind: do not race to catch up
     }
+    if (options.report) std::cout << BuildReport(engine, loop.framesRun()) << std::endl;
     return 0;
 }
 
@@ -169,6 +172,7 @@ int TakeScreenshot(const ScreenshotOptions& options) {
     // The picture is the size asked for, whatever size the window system gave the window.
     renderer->SetTargetSize(options.width, options.height);
     SetGameScreenSize(engine, vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
+    if (options.beforeStart) options.beforeStart(engine);
     if (!session.StartGameScene()) return 1;
 
     renderer->SetDrawFrames(false);

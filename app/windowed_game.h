@@ -20,12 +20,14 @@ public:
     bool ShownFrame(const WindowEvents& events);
     bool paused() const { return paused_; }
     int speed() const { return speed_; }
+    uint64_t framesRun() const { return framesRun_; }  // game frames so far
 
 private:
     Engine& engine_;
     Renderer* renderer_;
     int speed_;
     bool paused_ = false;
+    uint64_t framesRun_ = 0;
 };
 
 struct WindowedOptions {
@@ -36,6 +38,9 @@ struct WindowedOptions {
     int width = 540;
     int height = 960;
     std::string fontPath;  // empty: the system's DejaVu Sans
+    // Print the headless run's JSON report as the last line of stdout when the window closes
+    // (closed, quit, or SIGTERM / SIGINT), so a test driving the real window can read the outcome.
+    bool report = false;
 };
 
 // Opens the window and plays until it is closed. Returns the exit status.
@@ -51,6 +56,8 @@ struct ScreenshotOptions {
     // Drives the run instead of `seconds` when set: called before every game frame, the run
     // stops (and the picture is taken) when it returns false.
     std::function<bool(Engine&)> beforeFrame;
+    // Called once the engine is ready and before the game scene starts (a script's set-up).
+    std::function<void(Engine&)> beforeStart;
     int64_t maxFrames = 60 * 60 * 60;  // a driven run stops here at the latest
 };
 

@@ -17,9 +17,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$game" play "$@"
 fi
 
-echo "mergekeep: no display found; playing headless" >&2
+echo "mergekeep: no display found; playing the first level headless" >&2
 mkdir -p build/screenshots
-"$game" run --headless "$@"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-"$game" screenshot --out build/screenshots/play.png --seconds 3
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+report=$("$game" run --headless --script scripts/first_fight.txt --data-dir "$data" "$@" | tail -n 1)
+echo "$report"
+state=$(grep -o '"gameState":"[A-Za-z]*"' <<<"$report" | cut -d'"' -f4)
+echo "mergekeep: the first level stands at: ${state:-unknown}" >&2
+"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png "$@"
 echo "mergekeep: the picture is in build/screenshots/play.png" >&2

@@ -4,6 +4,7 @@
 #include "support/run_binary.h"
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -94,7 +95,8 @@ TEST_F(CliTest, ValidateListsEveryProblemWithFileAndPointer) {
 }
 
 TEST_F(CliTest, HelpAndVersionAnswerEverywhere) {
-    for (const char* args : {"--help", "run --help", "store --help", "validate --help", "store dump --help"}) {
+    for (const char* args : {"--help", "run --help", "store --help", "validate --help", "store dump --help",
+                             "play --help", "screenshot --help"}) {
         SCOPED_TRACE(args);
         Result r = RunGame(args);
         EXPECT_EQ(r.status, 0);
@@ -107,6 +109,38 @@ TEST_F(CliTest, HelpAndVersionAnswerEverywhere) {
         EXPECT_NE(r.out.find("mergekeep"), std::string::npos);
     }
     EXPECT_NE(RunGame("run --frames nope").status, 0);
+}
+
+// Width and height from a PNG's header; (0, 0) when the file is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!in || !std::equal(signature, signature + 8, head.begin())) return {0, 0};
+    auto be32 = [&](size_t at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(CliTest, ScreenshotsAfterTimeOrAfterAScript) {
+    const fs::path plain = dir / "plain.png";
+    Result r = RunGame("screenshot --seconds 0.5 --width 270 --height 480 --out " + plain.string());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(PngSize(plain), std::make_pair(270u, 480u));
+
+    const fs::path ok = dir / "ok.txt", bad = dir / "bad.txt";
+    std::ofstream(ok) << "call GameManager.GameStart\nwait seconds 1\nexpect isGameStart == true\n";
+    std::ofstream(bad) << "expect gameState == \"LevelComplete\"\n";
+    const fs::path afterScript = dir / "script.png";
+    EXPECT_EQ(RunGame("screenshot --script " + ok.string() + " --out " + afterScript.string()).status, 0);
+    EXPECT_EQ(PngSize(afterScript), std::make_pair(540u, 960u));
+    // A failed check still leaves the picture, and says so in the exit status.
+    const fs::path failed = dir / "failed.png";
+    EXPECT_NE(RunGame("screenshot --script " + bad.string() + " --out " + failed.string()).status, 0);
+    EXPECT_EQ(PngSize(failed), std::make_pair(540u, 960u));
+    EXPECT_NE(RunGame("screenshot --script " + (dir / "missing.txt").string() + " --out " + failed.string()).status, 0);
 }
 
 }  // namespace
