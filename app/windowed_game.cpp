@@ -125,6 +125,7 @@ int PlayWindowed(const WindowedOptions& options) {
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     auto nextFrame = Clock::now();
+    bool announced = false;
     for (;;) {
         // In the background it sleeps until the window has news.
         const WindowEvents ev = window->PollEvents(&pointer, loop.paused());
@@ -134,6 +135,12 @@ int PlayWindowed(const WindowedOptions& options) {
         if (loop.paused()) continue;
         if (wasPaused) nextFrame = Clock::now();
         window->Present(*renderer);
+        if (!announced) {
+            announced = true;
+            // Tells a tester driving the window that the game is on screen and takes input.
+            std::fprintf(stderr, "mergekeep: playing in a %d x %d window (%s)\n", window->drawableWidth(),
+                         window->drawableHeight(), window->driver().c_str());
+        }
         nextFrame += frameLength;
         const auto now = Clock::now();
         if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
