@@ -20,7 +20,9 @@ void GameCurrencyHandler::Reflect(TypeBuilder<GameCurrencyHandler>& b) {
 
 void GameCurrencyHandler::OnCreate() {
     instance = this;
-    if (GameData* data = GameData::instance.get()) Coins = data->GetCoins();
+    GameData* data = GameData::instance.get();
+    if (!data) return;
+    Coins = data->GetCoins();
     Update_.Add(this, &GameCurrencyHandler::UpdateUI);
 }
 

@@ -77,7 +77,6 @@ public:
         return rc == 0;
     }
 
-    bool running() const { return pid_ > 0; }
     void Signal(int sig) const {
         if (pid_ > 0) ::kill(pid_, sig);
     }
@@ -86,18 +85,22 @@ public:
     // after `limit`.
     std::optional<int> Wait(std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
-        while (pid_ > 0) {
-            int raw = 0;
-            const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        for (;;) {
+            if (pid_ > 0) {
+                int raw = 0;
+                const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
+                if (r == pid_) {
+                    pid_ = -1;
+                    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                } else if (r < 0) {
+                    pid_ = -1;
+                }
             }
-            if (r < 0 || Clock::now() > end) break;
+            if (pid_ <= 0 || Clock::now() >= end) return status_;
             std::this_thread::sleep_for(20ms);
         }
-        return std::nullopt;
     }
+    std::optional<int> Exited() { return Wait(0ms); }
 
     void Kill() {
         if (pid_ <= 0) return;
@@ -108,6 +111,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;
 };
 
 // Xvfb on a display number it picks itself, so parallel runs never share a display.
@@ -232,11 +236,16 @@ struct ClickCase {
     const char* gameState;
 };
 
-// The READY button is anchored bottom-centre at (0, 420), 440 x 150; the sky is the top-left
-// corner, clear of the coin and level panels.
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+// The READY button is anchored bottom-centre at (0, 420), 440 x 150: it spans x 320..760 and
+// y 345..495 of the reference layout. In the resized windows the clicks go near an edge of the
+// button, so that a game forgetting the bars' offset (131 and 140 reference pixels here) would
+// miss it. The sky is the top-left corner, clear of the coin and level panels.
 const ClickCase kCases[] = {
     {"ReadyButton", 540, 420, std::nullopt, true, "GamePlay"},
-    {"ReadyButtonInAWiderWindowWithBars", 540, 420, Size{700, 1000}, true, "GamePlay"},
+    {"ReadyButtonRightPartInAWiderWindow", 700, 420, Size{700, 1000}, true, "GamePlay"},
+    {"ReadyButtonLowerPartInATallerWindow", 540, 380, Size{540, 1100}, true, "GamePlay"},
     {"EmptySky", 160, 1840, std::nullopt, false, "MainMenu"},
 };
 
@@ -273,10 +282,11 @@ protected:
     std::string Log() const {
         return "game stderr:\n" + ReadFile(dir_ / "game.err") + "\ngame stdout:\n" + ReadFile(dir_ / "game.out");
     }
-    // Waits for the game's line saying it is on screen and playing.
+    // Waits for the game's line saying it is on screen and playing; false when it does not
+    // come in time or the game ended first.
     bool WaitUntilPlaying(std::chrono::seconds limit) {
         const auto end = Clock::now() + limit;
-        while (Clock::now() < end && game_.running()) {
+        while (Clock::now() < end && !game_.Exited()) {
             if (ReadFile(dir_ / "game.err").find("mergekeep: playing in a") != std::string::npos) return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -298,7 +308,9 @@ TEST_P(WindowClickTest, ClickReachesTheGameOnlyOnTheReadyButton) {
     ASSERT_TRUE(game_.Start({MK_BINARY, "play", "--report", "--data-dir", (dir_ / "data").string(), "--content",
                              content_.string()},
                             GameEnvironment(x.display()), dir_ / "game.out", dir_ / "game.err"));
-    ASSERT_TRUE(WaitUntilPlaying(90s)) << Log();
+    ASSERT_TRUE(WaitUntilPlaying(90s)) << "the game is not playing; exit status "
+                                        << game_.Exited().value_or(-1) << "\n" << Log();
+    const auto playing = Clock::now();
     const Shell found = Xdotool(x.display(), "search --sync --onlyvisible --name '^mergekeep$'");
     ASSERT_EQ(found.status, 0) << found.out << Log();
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -328,6 +340,7 @@ TEST_P(WindowClickTest, ClickReachesTheGameOnlyOnTheReadyButton) {
     // events would end the game before its frames read them.
     std::this_thread::sleep_for(1s);
 
+    const double played = std::chrono::duration<double>(Clock::now() - playing).count();
     game_.Signal(SIGTERM);
     const auto status = game_.Wait(60s);
     ASSERT_TRUE(status) << "the game did not close on SIGTERM\n" << Log();
@@ -340,8 +353,8 @@ TEST_P(WindowClickTest, ClickReachesTheGameOnlyOnTheReadyButton) {
     EXPECT_EQ(report["gameState"], c.gameState);
     EXPECT_EQ(report["scene"], "GamePlay");
     EXPECT_GT(report["frames"].get<int>(), 0);
-    std::printf("[ window   ] %s: %.1f s\n", c.name,
-                std::chrono::duration<double>(Clock::now() - started).count());
+    std::printf("[ window   ] %s: %.1f s in all, %d frames in the last %.1f s\n", c.name,
+                std::chrono::duration<double>(Clock::now() - started).count(), report["frames"].get<int>(), played);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, WindowClickTest, ::testing::ValuesIn(kCases),
