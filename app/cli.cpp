@@ -183,6 +183,7 @@ int RunCommandLine(int argc, char** argv) {
     play->add_option("--fps", wo.fps, "Frames per second at most (a game frame lasts 1/fps)")->check(CLI::Range(1, 240));
     play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
     play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
+    play->add_option("--font", wo.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
     play->add_option("--seed", wo.session.seed, "Seed of the random source");
     play->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
     play->add_option("--content", common.contentDir, "Content folder to play");
@@ -196,6 +197,7 @@ int RunCommandLine(int argc, char** argv) {
     shot->add_option("--height", so.height, "Picture height in pixels")->check(CLI::Range(16, 4096));
     std::string shotScript;
     shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends");
+    shot->add_option("--font", so.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
     shot->add_option("--seed", so.session.seed, "Seed of the random source");
     shot->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: fresh progress in memory)");
     shot->add_option("--content", common.contentDir, "Content folder to play");
