@@ -18,8 +18,18 @@ std::vector<ContentProblem> CheckLevelSpawnTiles(const ContentLibrary& content) 
             problems.push_back({path, "", "level '" + root->name() + "': " + message});
         };
 
+        // Every enemy counted must be able to spawn, or the level can never be won; a negative
+        // count would let it be won with enemies still standing.
         int64_t enemies = 0;
-        for (const auto& entry : level->AiValues) enemies += entry.NoEnemy;
+        for (size_t i = 0; i < level->AiValues.size(); ++i) {
+            const AiSpawnValues& entry = level->AiValues[i];
+            const std::string where = "AiValues[" + std::to_string(i) + "]";
+            if (entry.NoEnemy < 0)
+                problem(where + " has a negative NoEnemy (" + std::to_string(entry.NoEnemy) + ")");
+            else if (entry.NoEnemy > 0 && !entry.prefab)
+                problem(where + " has no prefab, so its " + std::to_string(entry.NoEnemy) + " enemies would never spawn");
+            if (entry.NoEnemy > 0) enemies += entry.NoEnemy;
+        }
 
         std::set<const EnemySpawnTileInfo*> free;
         for (size_t i = 0; i < level->allAiSpawnTiles.size(); ++i) {

@@ -184,8 +184,10 @@ TEST_F(SpawnTest, SpawnedEnemiesBeginTheirFirstFrameAfterBeingPlaced) {
 
 // ---- the content check ---------------------------------------------------------------------
 
+const char* kEnemyFile = R"({"template": {"id": "e", "name": "E"}})";
+
 std::string LevelFile(int tiles, const std::vector<int>& entries, const std::string& extraTileFields = "",
-                      bool listFirstTwice = false) {
+                      bool listFirstTwice = false, bool withPrefab = true) {
     std::string children, list;
     for (int i = 1; i <= tiles; ++i) {
         children += std::string(i > 1 ? "," : "") + R"({"id": "t)" + std::to_string(i) + R"(", "name": "Tile )" +
@@ -197,7 +199,8 @@ std::string LevelFile(int tiles, const std::vector<int>& entries, const std::str
     if (listFirstTwice && tiles > 0) list += ",\"#t1\"";
     std::string values;
     for (size_t i = 0; i < entries.size(); ++i)
-        values += std::string(i ? "," : "") + R"({"aitype": "Knight", "NoEnemy": )" + std::to_string(entries[i]) + "}";
+        values += std::string(i ? "," : "") + R"({"aitype": "Knight", "NoEnemy": )" + std::to_string(entries[i]) +
+                  (withPrefab ? R"(, "prefab": "enemies/e.json"})" : "}");
     return R"({"template": {"id": "level", "name": "Level X", "components": [{"type": "LevelInfo", "AiValues": [)" +
            values + R"(], "allAiSpawnTiles": [)" + list + R"(]}], "children": [)" + children + "]}}";
 }
@@ -218,12 +221,15 @@ TEST(SpawnContentCheck, RejectsLevelsThatCannotGiveEveryEnemyAFreeTile) {
          {"spawn tile 'Tile 1' (allAiSpawnTiles[0]) is marked isAiSpawned", "spawns 4 enemies"}},
         {"a tile listed twice", LevelFile(3, {4}, "", true),
          {"'Tile 1' (allAiSpawnTiles[3]) is listed more than once", "has only 3 usable"}},
+        {"an entry without a prefab", LevelFile(4, {2}, "", false, false),
+         {"AiValues[0] has no prefab, so its 2 enemies would never spawn"}},
+        {"a negative count", LevelFile(4, {3, -2}), {"AiValues[1] has a negative NoEnemy (-2)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Engine engine;
         std::vector<ContentProblem> loadProblems;
-        auto content = ContentLibrary::LoadFiles(engine, {{"levels/x.json", c.file}}, loadProblems);
+        auto content = ContentLibrary::LoadFiles(engine, {{"levels/x.json", c.file}, {"enemies/e.json", kEnemyFile}}, loadProblems);
         ASSERT_TRUE(loadProblems.empty()) << loadProblems[0].ToString();
         const auto problems = CheckLevelSpawnTiles(*content);
         EXPECT_EQ(problems.size(), c.messages.size());
@@ -241,6 +247,8 @@ TEST(SpawnContentCheck, ValidateReportsItAndTheRealLevelsPassIt) {
     const auto dir = std::filesystem::temp_directory_path() / "mergekeep_spawn_check";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "levels");
+    std::filesystem::create_directories(dir / "enemies");
+    std::ofstream(dir / "enemies" / "e.json") << kEnemyFile;
     std::ofstream(dir / "levels" / "x.json") << LevelFile(1, {2});
     std::ofstream(dir / "scene.json") << R"({"scene": "GamePlay", "objects": []})";
     const auto problems = app::ValidateContent(dir);
