@@ -55,19 +55,25 @@ Sequence BeingApple::Apple() {
     co_await Seconds(1.0f);
 
     Camera* cam = Cam.get();
-    SceneObject* prefab = Prefb.get();
-    SceneObject* bar = barParent.get();
-    if (!cam || !prefab || !bar) co_return;
+    if (!cam) co_return;
     const vec3 screen = cam->WorldToScreenPoint(transform().position());
+    SceneObject* prefab = Prefb.get();
+    if (!prefab) co_return;
     SceneObject* icon = engine().Clone(*prefab, prefab->transform().position(), prefab->transform().rotation());
     if (!icon) co_return;
     clone = icon;
+    SceneObject* bar = barParent.get();
+    if (!bar) co_return;
     icon->transform().SetParent(&bar->transform(), true);
     icon->transform().SetRotation(quat(1.0f, 0.0f, 0.0f, 0.0f));
     icon->transform().SetPosition(vec3(screen.x - 20.0f, screen.y + 12.0f, screen.z));
     startMoving = true;
-    if (MeshRenderer* look = object().GetComponent<MeshRenderer>()) look->SetEnabled(false);
-    if (SphereCollider* collider = object().GetComponent<SphereCollider>()) collider->SetEnabled(false);
+    MeshRenderer* look = object().GetComponent<MeshRenderer>();
+    if (!look) co_return;
+    look->SetEnabled(false);
+    SphereCollider* collider = object().GetComponent<SphereCollider>();
+    if (!collider) co_return;
+    collider->SetEnabled(false);
     co_await Seconds(1.65f);
     startMoving = false;
 }

@@ -42,14 +42,16 @@ void CurrencyAnimationHandler::RunGemAnimation(const vec3& InitialPosition, cons
     float delay = 0.0f;
     for (const Ref<SceneObject>& ref : Coins) {
         SceneObject* coin = ref.get();
-        if (!coin || !parent || !target) return;
+        if (!coin) return;
         coin->SetActive(true);
+        if (!parent) return;
         Transform& t = coin->transform();
         t.SetParent(&parent->transform(), true);
         const float r1 = engine().random().Range(-50.0f, 50.0f);
         const float r2 = engine().random().Range(-50.0f, 50.0f);
         t.SetLocalPosition(vec3(InitialPosition.x + r1, InitialPosition.y + r2, InitialPosition.z));
         engine().tweens().Pause(*coin);
+        if (!target) return;
         t.SetParent(&target->transform(), true);
         t.SetLocalScale(InitialScale);
         engine().tweens().MoveLocal(*coin, TargetPos, 1.0f).SetDelay(delay).SetEase(Ease::Linear);

@@ -97,8 +97,9 @@ void SoundsManager::PlayMPSound(AudioClip* Clip) {
 }
 
 void My_Vibration::Vibrate_It(Engine& engine, int64_t strength) {
-    if (strength <= 0) return;
-    engine.vibration().Vibrate(static_cast<int32_t>(strength > INT32_MAX ? INT32_MAX : strength));
+    // The device service takes 32-bit milliseconds.
+    const int64_t ms = strength > INT32_MAX ? INT32_MAX : (strength < INT32_MIN ? INT32_MIN : strength);
+    engine.vibration().Vibrate(static_cast<int32_t>(ms));
 }
 
 }  // namespace mk::game

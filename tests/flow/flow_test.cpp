@@ -224,10 +224,10 @@ TEST_F(FlowTest, AnalyticsHookSurvivesReloadsAsOneInstance) {
 TEST_F(FlowTest, UnknownSceneNameKeepsTheCurrentScene) {
     StartLevel();
     GameManager* gm = GameManager::instance.get();
-    gm->LoadSceneFunction("Gameplay");
+    gm->LoadSceneFunction("Throne Room");
     engine().Frame();
     EXPECT_EQ(GameManager::instance.get(), gm);
-    EXPECT_TRUE(engine().log().Contains("Gameplay", LogLevel::Error));
+    EXPECT_TRUE(engine().log().Contains("Throne Room", LogLevel::Error));
 }
 
 }  // namespace

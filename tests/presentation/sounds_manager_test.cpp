@@ -126,8 +126,8 @@ TEST_F(SoundsManagerTest, RandomEffectsPickEveryEntryAndContentCanCallThemByName
 TEST(MyVibration, AsksTheDeviceForTheGivenMilliseconds) {
     Engine engine;
     My_Vibration::Vibrate_It(engine, 10);
-    My_Vibration::Vibrate_It(engine, 0);
-    EXPECT_EQ(engine.vibration().Requests(), std::vector<int32_t>{10});
+    My_Vibration::Vibrate_It(engine, 5000000000);  // beyond what the service takes
+    EXPECT_EQ(engine.vibration().Requests(), (std::vector<int32_t>{10, INT32_MAX}));
 }
 
 }  // namespace
