@@ -25,16 +25,12 @@ SessionOptions ToSession(const CommonOptions& c) {
     return s;
 }
 
-void PrintProblems(const std::vector<ContentProblem>& problems) {
-    for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.ToString().c_str());
-    std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n", problems.size());
-}
-
 struct RunOptions {
     bool headless = false;
     int frames = 600;
     double seconds = 0;
     bool lengthGiven = false;  // --frames or --seconds was given
+    bool secondsGiven = false;
     uint32_t seed = 5489u;
     std::string script;
 };
@@ -65,11 +61,11 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
     }
     GameSession session(so);
     if (!session.ok()) {
-        PrintProblems(session.problems());
+        PrintProblems(session);
         return 1;
     }
     Engine& engine = session.engine();
-    const uint64_t total = ro.seconds > 0 ? static_cast<uint64_t>(ro.seconds / engine.options().frameTime + 0.5)
+    const uint64_t total = ro.secondsGiven ? static_cast<uint64_t>(ro.seconds / engine.options().frameTime + 0.5)
                                           : static_cast<uint64_t>(ro.frames);
     if (!script) {
         session.StartGameScene();
@@ -180,7 +176,7 @@ int RunCommandLine(int argc, char** argv) {
     auto* play = app.add_subcommand("play", "Open the game window and play (the default command)");
     WindowedOptions wo;
     play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")->check(CLI::Range(1, 4));
-    play->add_option("--fps", wo.fps, "Frames per second at most (a game frame lasts 1/fps)")->check(CLI::Range(1, 240));
+    play->add_option("--fps", wo.fps, "Shown frames per second at most (each game frame is 1/60 s of game time)")->check(CLI::Range(1, 240));
     play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
     play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
     play->add_option("--font", wo.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
@@ -192,11 +188,13 @@ int RunCommandLine(int argc, char** argv) {
     auto* shot = app.add_subcommand("screenshot", "Run the game for a while without a visible window and save a PNG");
     ScreenshotOptions so;
     shot->add_option("--out", so.out, "PNG file to write")->required();
-    shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")->check(CLI::NonNegativeNumber);
+    auto* shotSeconds =
+        shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")->check(CLI::NonNegativeNumber);
     shot->add_option("--width", so.width, "Picture width in pixels")->check(CLI::Range(16, 4096));
     shot->add_option("--height", so.height, "Picture height in pixels")->check(CLI::Range(16, 4096));
     std::string shotScript;
-    shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends");
+    shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends")
+        ->excludes(shotSeconds);
     shot->add_option("--font", so.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
     shot->add_option("--seed", so.session.seed, "Seed of the random source");
     shot->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: fresh progress in memory)");
@@ -251,7 +249,8 @@ int RunCommandLine(int argc, char** argv) {
         wo.session.seed = seed;
         return PlayWindowed(wo);
     }
-    ro.lengthGiven = framesOpt->count() > 0 || secondsOpt->count() > 0;
+    ro.secondsGiven = secondsOpt->count() > 0;
+    ro.lengthGiven = framesOpt->count() > 0 || ro.secondsGiven;
     return Run(common, ro);
 }
 

@@ -1,6 +1,7 @@
 #include "app/game_session.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "enemies/ai_info.h"
@@ -71,6 +72,13 @@ GameSession::GameSession(const SessionOptions& options) {
     engine_->SetContent(ContentLibrary::LoadDirectory(*engine_, dir, problems_));
     if (problems_.empty() && !engine_->HasScene("GamePlay"))
         problems_.push_back({dir.string(), "", "no content file defines the scene 'GamePlay'"});
+}
+
+void PrintProblems(const GameSession& session) {
+    for (const auto& p : session.problems()) std::fprintf(stderr, "%s\n", p.ToString().c_str());
+    if (!session.problems().empty())
+        std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n",
+                     session.problems().size());
 }
 
 bool GameSession::StartGameScene() { return ok() && engine_->LoadSceneNow("GamePlay"); }

@@ -47,6 +47,9 @@ private:
     bool store_ok_ = true;
 };
 
+// Tells on stderr why a session cannot be played: every content problem, with a count.
+void PrintProblems(const GameSession& session);
+
 // The headless report: the scene, the flow's state, the live towers and enemies, the stored
 // progress, every log line of the run and a play script's errors. Play scripts read their
 // dotted paths ("store.Coins") from the same object.

@@ -20,13 +20,6 @@ namespace mk::app {
 
 namespace {
 
-void PrintProblems(const GameSession& session) {
-    for (const auto& p : session.problems()) std::fprintf(stderr, "%s\n", p.ToString().c_str());
-    if (!session.problems().empty())
-        std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n",
-                     session.problems().size());
-}
-
 // The engine's modules for a game with pictures; null renderer (with a message) on failure.
 Renderer* AddGameModules(Engine& engine, const std::filesystem::path& contentDir, const std::string& fontPath,
                          bool realAudio) {
@@ -105,7 +98,9 @@ int PlayWindowed(const WindowedOptions& options) {
         return 1;
     }
     SessionOptions so = options.session;
-    so.frameTime = 1.0 / fps;
+    // A game frame stays 1/60 s of game time at any frame rate, so the rules that count frames
+    // and those that count seconds keep in step with each other and with headless runs.
+    so.realAudio = true;
     GameSession session(so);
     if (!session.ok()) {
         PrintProblems(session);

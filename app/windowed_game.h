@@ -33,7 +33,7 @@ private:
 struct WindowedOptions {
     SessionOptions session;
     int speed = 1;  // game frames per shown frame, 1..4
-    int fps = 60;   // shown frames per second at most; a game frame lasts 1 / fps
+    int fps = 60;   // shown frames per second at most; a game frame is always 1/60 s of game time
     bool fullscreen = false;
     int width = 540;
     int height = 960;

@@ -9,4 +9,7 @@ const std::string GamePlayerPrefKeys::LevelsIndex = "LevelsIndex";
 const std::string GamePlayerPrefKeys::LevelsRandomizationOrder = "LevelsRandomizationOrder";
 const std::string GamePlayerPrefKeys::LevelAttemptRate = "LevelAttemptRate";
 
+const std::string StoredKeys::TotalTowersUnlocked = "TotalTowersUnlocked";
+const std::string StoredKeys::Unlocked = "Unlocked";
+
 }  // namespace mk::game

@@ -14,10 +14,14 @@ Ref<LevelManager> LevelManager::instance;
 
 void LevelManager::Reflect(TypeBuilder<LevelManager>& b) {
     using L = LevelManager;
-    b.Field("Levels", &L::Levels)
+    b.Field("CurrentLevel", &L::CurrentLevel)
+        .Field("Levels", &L::Levels)
         .Field("TestLevel", &L::TestLevel)
         .Field("levelnumber", &L::levelnumber)
+        .Field("totalEnemies", &L::totalEnemies)
+        .Field("killedEnemies", &L::killedEnemies)
         .Field("allowLevelsRandomizationOrderAfterAllLevelsPlayed", &L::allowLevelsRandomizationOrderAfterAllLevelsPlayed)
+        .Method("CreateLevelParentObject", &L::CreateLevelParentObject)
         .Method("LevelStart", &L::LevelStart)
         .Method("CheckTotalNoOFEnemies", &L::CheckTotalNoOFEnemies)
         .Method("CheckLevelStatus", &L::CheckLevelStatus);

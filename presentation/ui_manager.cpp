@@ -6,6 +6,7 @@
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "flow/game_over_manager.h"
+#include "flow/game_player_pref_keys.h"
 #include "flow/level_complete_manager.h"
 #include "flow/level_manager.h"
 #include "flow/reference_manager.h"
@@ -72,7 +73,7 @@ void UIManager::OnFirstFrame() {
     if (!won) return;
     won->levelCompleteFuncEvent.Add(this, &UIManager::SetLevelCompleteUI);
 
-    const int32_t unlocked = engine().store().GetInt("TotalTowersUnlocked", 0);
+    const int32_t unlocked = engine().store().GetInt(StoredKeys::TotalTowersUnlocked, 0);
     if (unlocked > 4)
         SetTowersButtonPanelAnchorToLeft();
     else

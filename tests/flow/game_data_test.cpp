@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_data.h"
+#include "flow/game_player_pref_keys.h"
 #include "flow/game_types.h"
 #include "platform/engine.h"
 
@@ -26,6 +27,25 @@ TEST_F(GameDataTest, ReadsFallBackToTheirDefaultsWhileKeysAreAbsent) {
     EXPECT_EQ(data->GetLevelAttemptRate(), 1);
     EXPECT_EQ(data->GetGameVersionKey(1), 0);
     EXPECT_FALSE(data->LevelRandomizationOrderHasKey());
+}
+
+// These strings are what players' stored progress is filed under; changing one loses it.
+TEST(StoredKeyNames, MatchWhatEarlierVersionsStored) {
+    const std::pair<std::string, const char*> keys[] = {
+        {GamePlayerPrefKeys::GameVersion, "GameVersion"},
+        {GamePlayerPrefKeys::Coins, "Coins"},
+        {GamePlayerPrefKeys::Level, "Level"},
+        {GamePlayerPrefKeys::LevelsIndex, "LevelsIndex"},
+        {GamePlayerPrefKeys::LevelsRandomizationOrder, "LevelsRandomizationOrder"},
+        {GamePlayerPrefKeys::LevelAttemptRate, "LevelAttemptRate"},
+        {StoredKeys::TotalTowersUnlocked, "TotalTowersUnlocked"},
+        {StoredKeys::OwnedTowers("Cannon"), "Cannon"},
+        {StoredKeys::TowerLock("Cannon"), "CannonLock"},
+        {StoredKeys::TowerPrice("Cannon"), "CannonPrice"},
+        {StoredKeys::Unlocked, "Unlocked"},
+        {StoredKeys::Tutorial(2), "Tutorial2"},
+    };
+    for (const auto& [key, stored] : keys) EXPECT_EQ(key, stored);
 }
 
 TEST_F(GameDataTest, VersionKeysAppendTheNumberInDecimal) {
