@@ -68,7 +68,7 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
     const uint64_t total = ro.secondsGiven ? static_cast<uint64_t>(ro.seconds / engine.options().frameTime + 0.5)
                                           : static_cast<uint64_t>(ro.frames);
     if (!script) {
-        session.StartGameScene();
+        if (!session.StartGameScene()) return 1;
         uint64_t ran = 0;
         for (; ran < total && !engine.quitRequested(); ++ran) engine.Frame();
         std::cout << BuildReport(engine, ran) << std::endl;
@@ -77,7 +77,7 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
     // The script's set-up (stored values, the seed) applies before the scene's first frame.
     ScriptRunner runner(engine, *script);
     runner.AddErrors(parseErrors);
-    session.StartGameScene();
+    if (!session.StartGameScene()) return 1;
     runner.RunToEnd(ro.lengthGiven ? total : kScriptFrameCap);
     const auto errors = runner.errors();
     for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", ro.script.c_str(), e.c_str());

@@ -28,18 +28,28 @@ std::filesystem::path ResolveDataDir(const SessionOptions& options) {
     return options.dataDir ? *options.dataDir : DefaultDataDirectory();
 }
 
+namespace {
+// Loads every content file into the engine and adds the checks the loader cannot know about.
+void LoadCheckedContent(Engine& engine, const std::filesystem::path& contentDir, std::vector<ContentProblem>& problems) {
+    engine.SetContent(ContentLibrary::LoadDirectory(engine, contentDir, problems));
+    // Levels must give every enemy they count a free spawn tile.
+    if (const ContentLibrary* content = engine.content())
+        for (auto& p : game::CheckLevelSpawnTiles(*content)) problems.push_back(std::move(p));
+    if (problems.empty() && !engine.HasScene("GamePlay"))
+        problems.push_back({contentDir.string(), "", "no content file defines the scene 'GamePlay'"});
+}
+}  // namespace
+
+std::filesystem::path ContentDirOf(const SessionOptions& options) {
+    return options.contentDir.empty() ? DefaultContentDir() : options.contentDir;
+}
+
 std::vector<ContentProblem> ValidateContent(const std::filesystem::path& contentDir) {
     game::RegisterGameTypes();
     EngineOptions eo;
     Engine engine(eo);
     std::vector<ContentProblem> problems;
-    engine.SetContent(ContentLibrary::LoadDirectory(engine, contentDir, problems));
-    // -- enemies: levels must give every enemy they count a free spawn tile --
-    if (const ContentLibrary* content = engine.content())
-        for (auto& p : game::CheckLevelSpawnTiles(*content)) problems.push_back(std::move(p));
-    // -- end enemies --
-    if (problems.empty() && !engine.HasScene("GamePlay"))
-        problems.push_back({contentDir.string(), "", "no content file defines the scene 'GamePlay'"});
+    LoadCheckedContent(engine, contentDir, problems);
     return problems;
 }
 
@@ -67,11 +77,9 @@ GameSession::GameSession(const SessionOptions& options) {
         if (store) engine_->SetStore(std::move(store));
         else store_ok_ = false;
     }
-    const auto dir = options.contentDir.empty() ? DefaultContentDir() : options.contentDir;
+    const auto dir = ContentDirOf(options);
     AddEngineModules(*engine_, options, dir);
-    engine_->SetContent(ContentLibrary::LoadDirectory(*engine_, dir, problems_));
-    if (problems_.empty() && !engine_->HasScene("GamePlay"))
-        problems_.push_back({dir.string(), "", "no content file defines the scene 'GamePlay'"});
+    LoadCheckedContent(*engine_, dir, problems_);
 }
 
 void PrintProblems(const GameSession& session) {
@@ -96,7 +104,7 @@ nlohmann::ordered_json StoreJson(const KeyValueStore& store) {
 
 std::string DumpStore(const KeyValueStore& store) { return StoreJson(store).dump(); }
 
-// -- enemies: the report's "enemies" (in spawn order) and "princess" --
+// The report's "enemies" (in spawn order) and "princess".
 namespace {
 nlohmann::ordered_json PositionJson(const vec3& p) { return nlohmann::ordered_json::array({p.x, p.y, p.z}); }
 
@@ -137,7 +145,6 @@ nlohmann::ordered_json PrincessJson() {
     return p;
 }
 }  // namespace
-// -- end enemies --
 
 namespace {
 // The wallet and what the HUD shows: the coin counter, the level label and the open screens.
@@ -184,8 +191,8 @@ nlohmann::ordered_json ReportJson(Engine& engine, uint64_t framesRun, const std:
     r["frames"] = framesRun;
     r["liveTowers"] = engine.FindObjectsWithTag(game::Tags::Tower).size();
     r["liveEnemies"] = engine.FindObjectsWithTag(game::Tags::Enemy).size();
-    r["enemies"] = EnemiesJson();    // enemies
-    r["princess"] = PrincessJson();  // enemies
+    r["enemies"] = EnemiesJson();
+    r["princess"] = PrincessJson();
     HudJson(r);
     r["store"] = StoreJson(engine.store());
     nlohmann::ordered_json log = nlohmann::ordered_json::array();

@@ -26,6 +26,8 @@ struct SessionOptions {
 
 std::filesystem::path DefaultContentDir();
 std::filesystem::path ResolveDataDir(const SessionOptions& options);
+// The content folder the session plays: the one given, or the built-in one.
+std::filesystem::path ContentDirOf(const SessionOptions& options);
 
 // Loads and checks every content file; the problems list is empty when all is well.
 std::vector<ContentProblem> ValidateContent(const std::filesystem::path& contentDir);

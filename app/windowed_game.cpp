@@ -20,13 +20,9 @@ namespace mk::app {
 
 namespace {
 
-// The engine's modules for a game with pictures; null renderer (with a message) on failure.
-Renderer* AddGameModules(Engine& engine, const std::filesystem::path& contentDir, const std::string& fontPath,
-                         bool realAudio) {
-    AddPhysics(engine);
-    AddAnimation(engine);
-    AddUi(engine);
-    AddAudio(engine, realAudio, contentDir);
+// The renderer of a game with pictures (the session has added the other modules); null, with
+// a message, on failure.
+Renderer* AddRenderer(Engine& engine, const std::filesystem::path& contentDir, const std::string& fontPath) {
     RendererOptions ro;
     ro.contentRoot = contentDir;
     if (!fontPath.empty()) ro.fontPath = fontPath;
@@ -43,10 +39,6 @@ void FitToWindow(Engine& engine, Renderer& renderer, const Window& window) {
     const Viewport& v = window.viewport();
     renderer.SetTargetSize(v.width, v.height);
     SetGameScreenSize(engine, vec2(static_cast<float>(v.width), static_cast<float>(v.height)));
-}
-
-std::filesystem::path ContentDirOf(const SessionOptions& s) {
-    return s.contentDir.empty() ? DefaultContentDir() : s.contentDir;
 }
 
 }  // namespace
@@ -110,7 +102,7 @@ int PlayWindowed(const WindowedOptions& options) {
     auto pointerSource = std::make_unique<GameAreaPointer>(*window);
     SdlPointer& pointer = pointerSource->pointer();
     AddInput(engine).SetSource(std::move(pointerSource));
-    Renderer* renderer = AddGameModules(engine, ContentDirOf(so), options.fontPath, true);
+    Renderer* renderer = AddRenderer(engine, ContentDirOf(so), options.fontPath);
     if (!renderer) return 1;
     window->PollEvents(&pointer);
     FitToWindow(engine, *renderer, *window);
@@ -169,7 +161,7 @@ int TakeScreenshot(const ScreenshotOptions& options) {
         return 1;
     }
     Engine& engine = session.engine();
-    Renderer* renderer = AddGameModules(engine, ContentDirOf(options.session), options.fontPath, false);
+    Renderer* renderer = AddRenderer(engine, ContentDirOf(options.session), options.fontPath);
     if (!renderer) return 1;
     // The picture is the size asked for, whatever size the window system gave the window.
     renderer->SetTargetSize(options.width, options.height);

@@ -31,7 +31,7 @@ std::vector<ContentProblem> CheckLevelSpawnTiles(const ContentLibrary& content) 
             if (entry.NoEnemy > 0) enemies += entry.NoEnemy;
         }
 
-        std::set<const EnemySpawnTileInfo*> free;
+        std::set<const EnemySpawnTileInfo*> seen, free;
         for (size_t i = 0; i < level->allAiSpawnTiles.size(); ++i) {
             const EnemySpawnTileInfo* tile = level->allAiSpawnTiles[i].get();
             const std::string where = "allAiSpawnTiles[" + std::to_string(i) + "]";
@@ -40,7 +40,7 @@ std::vector<ContentProblem> CheckLevelSpawnTiles(const ContentLibrary& content) 
                 continue;
             }
             const std::string name = "spawn tile '" + tile->object().name() + "' (" + where + ")";
-            if (free.count(tile)) {
+            if (!seen.insert(tile).second) {
                 problem(name + " is listed more than once");
             } else if (tile->isAiSpawned) {
                 problem(name + " is marked isAiSpawned, so no enemy can spawn on it");

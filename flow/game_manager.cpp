@@ -81,8 +81,8 @@ void GameManager::GameStart() {
     engine().tweens().Move(camera->object(), cameraPositionInGameplay, 0.5f).SetEase(Ease::Linear);
 
     isGameStart = true;
-    // The tower picker's object is switched off here so placed towers stay put during the
-    // fight; the picker comes with the board, and until then there is nothing to switch off.
+    // Not built yet: switching off the tower picker's object so placed towers stay put during
+    // the fight (the picker comes with the board).
     SetGamePlayState();
 }
 

@@ -18,7 +18,7 @@ void GameOverManager::Reflect(TypeBuilder<GameOverManager>& b) {
 
 void GameOverManager::GameOver(float time) {
     if (!BeginOutcome(2)) return;
-    if (engine().IsRunning(GameOverCor)) StopSequence(GameOverCor);
+    StopSequence(GameOverCor);
     GameOverCor = StartSequence(GameOverDelayed(time), "GameOverDelayed");
 }
 
@@ -33,11 +33,15 @@ Sequence GameOverManager::GameOverDelayed(float time) {
     GameManager* manager = registry ? registry->gameManager.get() : nullptr;
     if (!manager || manager->IsGameOverState() || manager->IsLevelCompleteState()) co_return;
     co_await Seconds(1.0f);
+    // A second has passed: look the managers up again rather than trust what was held.
+    registry = ReferenceManager::instance.get();
+    manager = registry ? registry->gameManager.get() : nullptr;
+    if (!manager) co_return;
     manager->SetGameOverState();
 
     RunGuarded(*this, "game over", [&] {
         GameData* store = GameData::instance.get();
-        if (!store) throw std::runtime_error("the progress store is missing");
+        if (!store) throw std::runtime_error("the progress store is gone");
         store->SetLevelAttemptRate(store->GetLevelAttemptRate() + 1);
         gameOverFuncEvent.Raise();
         SoundsManager* sounds = registry->soundManager.get();

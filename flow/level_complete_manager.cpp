@@ -18,7 +18,7 @@ void LevelCompleteManager::Reflect(TypeBuilder<LevelCompleteManager>& b) {
 
 void LevelCompleteManager::LevelComplete(float time) {
     if (!BeginOutcome(1)) return;
-    if (engine().IsRunning(LevelCompleteCor)) StopSequence(LevelCompleteCor);
+    StopSequence(LevelCompleteCor);
     LevelCompleteCor = StartSequence(LevelCompleteDelayed(time), "LevelCompleteDelayed");
 }
 
@@ -36,9 +36,7 @@ Sequence LevelCompleteManager::LevelCompleteDelayed(float time) {
     manager->SetLevelCompleteState();
 
     RunGuarded(*this, "level complete", [&] {
-        GameData* store = GameData::instance.get();
-        if (!store) throw std::runtime_error("the progress store is missing");
-        store->SetLevelAttemptRate(1);
+        data->SetLevelAttemptRate(1);
         levelCompleteFuncEvent.Raise();
         SoundsManager* sounds = registry->soundManager.get();
         if (!sounds) throw std::runtime_error("the sound manager is missing");

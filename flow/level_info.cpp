@@ -17,8 +17,8 @@ void LevelInfo::Reflect(TypeBuilder<LevelInfo>& b) {
 }
 
 void LevelInfo::OnCreate() {
-    // The level publishes the tower placement controller that sits on its camera; the
-    // registry gains that entry together with the placement controller itself.
+    // Not built yet: publishing the tower placement controller that sits on the level's camera
+    // (it comes with the board).
 }
 
 void LevelInfo::OnFirstFrame() {
@@ -39,7 +39,7 @@ void LevelInfo::OnFirstFrame() {
     game->cameraInitialPosition = levelCamera->transform().position();
     game->mainCamera = levelCamera;
 
-    // The shop is built here once it is in the scene; until then the set-up ends here.
+    // Not built yet: building the level's shop (it comes with the shop).
 }
 
 }  // namespace mk::game

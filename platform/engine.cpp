@@ -347,8 +347,11 @@ void Engine::DestroyNow(SceneObject& root) {
     }
     for (SceneObject* o : tree) o->markedForDestroy_ = true;
     RefreshActivation({&root});  // disables whatever was active
-    for (SceneObject* o : tree)
-        for (const auto& c : o->components_) {
+    for (SceneObject* o : tree) {
+        // OnDestroy may add or remove components of the object: go over a copy of the list.
+        std::vector<Component*> components;
+        for (const auto& c : o->components_) components.push_back(c.get());
+        for (Component* c : components) {
             StopAllSequences(*c);
             if (c->created_ && !c->destroyed_) {
                 c->destroyed_ = true;
@@ -356,6 +359,7 @@ void Engine::DestroyNow(SceneObject& root) {
             }
             c->destroyed_ = true;
         }
+    }
     if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
     root.transform_.parent_ = nullptr;
     for (SceneObject* o : tree) {
@@ -367,10 +371,11 @@ void Engine::DestroyNow(SceneObject& root) {
 
 void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
+    // Marked first, so a destroy asked for again from its own OnDisable / OnDestroy is a no-op.
+    c.destroyed_ = true;
     StopAllSequences(c);
     if (c.enableCalled_) Disable(c);
     if (c.created_) c.OnDestroy();
-    c.destroyed_ = true;
     auto& list = c.object_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
@@ -658,7 +663,7 @@ void Engine::Frame(double dt) {
     deltaTime_ = dt;
     time_ += dt;
 
-    for (auto& m : modules_) m->SampleInput(*this);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->SampleInput(*this);
     RunFirstFrameCalls();
 
     physicsAccumulator_ += dt;
@@ -669,17 +674,17 @@ void Engine::Frame(double dt) {
             physicsAccumulator_ = 0;  // a slow frame drops the backlog instead of snowballing
             break;
         }
-        for (auto& m : modules_) m->FixedStep(*this, step);
+        for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->FixedStep(*this, step);
         physicsAccumulator_ -= step;
         ++steps;
     }
 
-    for (auto& m : modules_) m->PointerEvents(*this);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->PointerEvents(*this);
     RunFrameCalls();
     AdvanceSequences();
     tweens_.Advance(dt);
-    for (auto& m : modules_) m->Advance(*this, dt);
-    for (auto& m : modules_) m->Render(*this);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->Advance(*this, dt);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->Render(*this);
     EndOfFrame();
 }
 

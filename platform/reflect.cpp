@@ -97,13 +97,19 @@ void CallbackList::Invoke(Engine& engine) const {
         std::vector<Value> args;
         if (!std::holds_alternative<std::monostate>(e.argument)) args.push_back(e.argument);
         bool called = false;
-        for (const auto& c : target->components()) {
+        // A call may add or remove components of its object: go over the list as it was, and
+        // skip what has been destroyed meanwhile.
+        std::vector<Ref<Component>> components;
+        for (const auto& c : target->components()) components.emplace_back(c.get());
+        for (const Ref<Component>& ref : components) {
+            Component* c = ref.get();
+            if (!c) continue;
             if (!e.component.empty() && !c->type().IsOrDerivesFrom(e.component)) continue;
             const MethodInfo* m = c->type().FindMethod(e.method, args.size());
             if (!m) continue;
-            if (m->invoke) called = m->invoke(c.get(), args) || called;
+            if (m->invoke) called = m->invoke(c, args) || called;
             else if (m->start) {
-                Sequence seq = m->start(c.get(), args);
+                Sequence seq = m->start(c, args);
                 if (seq.valid()) {
                     c->StartSequence(std::move(seq), e.method);
                     called = true;

@@ -365,8 +365,22 @@ void TweenManager::Resume(const Object& target) {
         if (t->Live() && t->Targets(target)) t->paused_ = false;
 }
 
+namespace {
+// Holds the manager's pass counter up for a scope and tidies after it, also when a completion
+// throws (a stuck counter would keep finished tweens forever).
+struct PassGuard {
+    PassGuard(int& n, std::function<void()> after) : n_(n), after_(std::move(after)) { ++n_; }
+    ~PassGuard() {
+        --n_;
+        after_();
+    }
+    int& n_;
+    std::function<void()> after_;
+};
+}  // namespace
+
 void TweenManager::Kill(const Object& target, bool complete) {
-    ++busy_;
+    PassGuard pass(busy_, [this] { Tidy(); });
     std::vector<Tween*> hit;
     for (auto& t : tweens_)
         if (t->Live() && t->Targets(target)) hit.push_back(t.get());
@@ -378,8 +392,6 @@ void TweenManager::Kill(const Object& target, bool complete) {
             Finish(*t);
         }
     }
-    --busy_;
-    Tidy();
 }
 
 void TweenManager::Kill(uint64_t tweenId) {
@@ -399,7 +411,7 @@ size_t TweenManager::Count() const {
 }
 
 void TweenManager::Advance(double dt) {
-    ++busy_;
+    PassGuard pass(busy_, [this] { Tidy(); });
     // Tweens started by completions wait for the next frame.
     const size_t count = tweens_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -415,8 +427,6 @@ void TweenManager::Advance(double dt) {
             Finish(t);
         }
     }
-    --busy_;
-    Tidy();
 }
 
 void TweenManager::Finish(Tween& t) {

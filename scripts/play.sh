@@ -26,5 +26,5 @@ report=$("$game" run --headless --script scripts/first_fight.txt --data-dir "$da
 echo "$report"
 state=$(grep -o '"gameState":"[A-Za-z]*"' <<<"$report" | cut -d'"' -f4)
 echo "mergekeep: the first level stands at: ${state:-unknown}" >&2
-"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png "$@"
+"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png
 echo "mergekeep: the picture is in build/screenshots/play.png" >&2

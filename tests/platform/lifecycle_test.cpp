@@ -2,6 +2,8 @@
 // when objects go away; plus the look-ups on a scene object and its hierarchy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,22 @@ public:
     }
 };
 
+// Destroys itself at once when it is disabled, and adds a component to its object when
+// destroyed: both happen while the engine is in the middle of destroying it.
+class LcSelfDestroyer : public LcBase {
+    MK_TYPE(LcSelfDestroyer)
+public:
+    void OnDisable() override {
+        LcBase::OnDisable();
+        engine().DestroyImmediate(this);
+    }
+    void OnDestroy() override {
+        LcBase::OnDestroy();
+        object().AddComponent<LcLast>();
+    }
+};
+
+void LcSelfDestroyer::Reflect(mk::TypeBuilder<LcSelfDestroyer>&) {}
 void LcFirst::Reflect(mk::TypeBuilder<LcFirst>&) {}
 void LcMiddle::Reflect(mk::TypeBuilder<LcMiddle>&) {}
 void LcLast::Reflect(mk::TypeBuilder<LcLast>&) {}
@@ -93,6 +111,7 @@ protected:
         mk::RegisterComponent<LcLast>(10);
         mk::RegisterComponent<LcSpawner>(0);
         mk::RegisterComponent<LcKiller>(-20);
+        mk::RegisterComponent<LcSelfDestroyer>(0);
         g_calls.clear();
     }
     void TearDown() override { g_calls.clear(); }
@@ -335,6 +354,25 @@ TEST_F(Lifecycle, DestroyingAComponentAloneLeavesItsObject) {
     EXPECT_EQ(a->GetComponent<LcFirst>(), keep);
     engine.Frame();
     EXPECT_EQ(Take(), (Calls{"a.LcFirst:frame"}));
+}
+
+TEST_F(Lifecycle, AComponentDestroyingItselfWhileBeingDestroyedIsDestroyedOnce) {
+    for (bool wholeObject : {false, true}) {
+        SCOPED_TRACE(wholeObject ? "its object destroyed" : "the component destroyed");
+        mk::SceneObject* a = engine.CreateObject(wholeObject ? "whole" : "part");
+        auto* c = a->AddComponent<LcSelfDestroyer>();
+        engine.Frame();
+        Take();
+        if (wholeObject)
+            engine.DestroyImmediate(a);
+        else
+            engine.DestroyImmediate(c);
+        const std::string me = std::string(wholeObject ? "whole" : "part") + ".LcSelfDestroyer:";
+        const Calls calls = Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), me + "disable"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), me + "destroy"), 1);
+        engine.Frame();
+    }
 }
 
 TEST_F(Lifecycle, OnDestroyComesOnlyAfterOnCreate) {
