@@ -287,7 +287,7 @@ void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
     frameAdded_.emplace_back(&c);
     frameListDirty_ = true;
-    for (auto& m : modules_) m->ComponentActivated(c);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentActivated(c);
     c.OnEnable();
     if (!c.started_) QueueFirstFrame(c);
 }
@@ -295,7 +295,7 @@ void Engine::Enable(Component& c) {
 void Engine::Disable(Component& c) {
     c.enableCalled_ = false;
     c.OnDisable();
-    for (auto& m : modules_) m->ComponentDeactivated(c);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentDeactivated(c);
 }
 
 void Engine::QueueFirstFrame(Component& c) {
@@ -427,7 +427,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::SwitchScene(const std::string& name) {
-    for (auto& m : modules_) m->SceneUnloading(*this);
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->SceneUnloading(*this);
     for (SceneObject* root : RootObjects())
         if (!root->keepsAcrossLoads()) DestroyNow(*root);
     pendingCalls_.erase(std::remove_if(pendingCalls_.begin(), pendingCalls_.end(),

@@ -29,7 +29,10 @@ vec4 Image::PixelAt(int x, int y) const {
 }
 
 void SetGameScreenSize(Engine& engine, const vec2& pixels) {
-    if (auto* ui = engine.module<UiModule>()) ui->SetScreenSize(pixels);
+    if (auto* ui = engine.module<UiModule>()) {
+        if (ui->screenSize() != pixels) ui->SetScreenSize(pixels);
+        return;
+    }
     for (Camera* c : engine.FindComponents<Camera>()) c->screenSize = pixels;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/camera.h"
 #include "platform/input.h"
 
 namespace mk {
@@ -322,6 +323,15 @@ std::optional<vec2> UiModule::ScreenCenterOf(const std::string& name) const {
     const SceneObject* o = FindElement(name);
     if (!o) return std::nullopt;
     return ScreenRectOf(*o).center();
+}
+
+void UiModule::SetScreenSize(const vec2& pixels) {
+    screenSize_ = pixels;
+    for (Camera* c : engine_.FindComponents<Camera>()) c->screenSize = pixels;
+}
+
+void UiModule::ComponentActivated(Component& c) {
+    if (auto* camera = dynamic_cast<Camera*>(&c)) camera->screenSize = screenSize_;
 }
 
 UiModule& AddUi(Engine& engine) {

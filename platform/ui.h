@@ -145,7 +145,9 @@ public:
     void SceneUnloading(Engine&) override;
 
     // The screen the canvases scale to: the window's drawable size (headless: the reference).
-    void SetScreenSize(const vec2& pixels) { screenSize_ = pixels; }
+    // Cameras share it (their screen conversions), also those that become active later.
+    void SetScreenSize(const vec2& pixels);
+    void ComponentActivated(Component& c) override;
     vec2 screenSize() const { return screenSize_; }
 
     // This frame's pointer (as of the UI events, after physics).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 
@@ -388,6 +389,21 @@ TEST_F(UiScene, PlayScriptsFindElementsByNameAndSeeWhetherThePointerIsOverUi) {
     EXPECT_EQ(ui->hovered(), nullptr);
     engine.Frame();  // a touch on the board, away from the dialog
     EXPECT_FALSE(ui->pointerOverUi());
+}
+
+// Cameras convert screen points in the same pixels as the UI, including cameras that appear
+// after the screen size was set (a level's camera is cloned when the level starts).
+TEST(UiScreenSize, CamerasShareItWhenItChangesAndWhenTheyAppear) {
+    mk::Engine engine;
+    mk::UiModule& ui = mk::AddUi(engine);
+    mk::Camera* early = engine.CreateObject("early")->AddComponent<mk::Camera>();
+    ui.SetScreenSize({540.0f, 960.0f});
+    EXPECT_EQ(early->screenSize, mk::vec2(540.0f, 960.0f));
+    mk::SceneObject* late = engine.CreateObject("late");
+    late->SetActive(false);
+    mk::Camera* lateCamera = late->AddComponent<mk::Camera>();
+    late->SetActive(true);
+    EXPECT_EQ(lateCamera->screenSize, mk::vec2(540.0f, 960.0f));
 }
 
 }  // namespace
