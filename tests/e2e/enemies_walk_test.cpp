@@ -18,11 +18,8 @@ namespace {
 class EnemiesWalkTest : public mk::testing::GameFixture {
 protected:
     void PlayLevel(int32_t level) {
-        store().SetInt("GameVersion1", 1);
-        store().SetInt("Level", level);
-        store().SetInt("LevelsIndex", level);
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
+        StoreProgressAt(level);
+        StartLevel();
         ASSERT_NE(ReferenceManager::instance->aiSpawnManager.get(), nullptr) << "the game scene has no spawn manager";
     }
     AiSpawnManager& spawner() { return *ReferenceManager::instance->aiSpawnManager.get(); }

@@ -22,11 +22,8 @@ using testing::GameFixture;
 class RealOutcomes : public GameFixture {
 protected:
     void Fight(int32_t level) {
-        store().SetInt("GameVersion1", 1);
-        store().SetInt("Level", level);
-        store().SetInt("LevelsIndex", level);
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
+        StoreProgressAt(level);
+        StartLevel();
         GameManager::instance->GameStart();
         engine().RunFrames(60);
     }
@@ -45,11 +42,6 @@ protected:
         LevelManager::instance->CheckLevelStatus();
     }
     GameManager& game() { return *GameManager::instance.get(); }
-    std::vector<std::string> Sounds() {
-        std::vector<std::string> out;
-        for (const AudioPlay& p : engine().module<AudioModule>()->recorder()->plays()) out.push_back(p.clip);
-        return out;
-    }
     std::vector<std::string> Screens() {
         std::vector<std::string> out;
         UIManager& hud = *UIManager::instance.get();
@@ -80,7 +72,7 @@ TEST_F(RealOutcomes, KillingEveryEnemyWinsTheLevelTwoSecondsLater) {
     engine().Frame();
     EXPECT_EQ(game().gamestate, GameManager::GameState::LevelComplete);
     EXPECT_EQ(Screens(), (std::vector<std::string>{"LevelCompleteDialogue", "TowerPurchaseDialog"}));
-    EXPECT_EQ(Sounds(), std::vector<std::string>{"win"});
+    EXPECT_EQ(PlayedSounds(), std::vector<std::string>{"win"});
     EXPECT_EQ(store().GetInt("LevelAttemptRate"), 1);
     EXPECT_EQ(UIManager::instance->CoinText->text, std::to_string(coins + 50));
     EXPECT_TRUE(UIManager::instance->NextButton->activeSelf());
@@ -99,7 +91,7 @@ TEST_F(RealOutcomes, ThePrincessFallingLosesTheLevelAndARetryCountsTheAttempt) {
     engine().Frame();
     EXPECT_EQ(game().gamestate, GameManager::GameState::GameOver);
     EXPECT_EQ(Screens(), (std::vector<std::string>{"GameOverDialogue", "TowerPurchaseDialog"}));
-    EXPECT_EQ(Sounds(), std::vector<std::string>{"level_fail"});
+    EXPECT_EQ(PlayedSounds(), std::vector<std::string>{"level_fail"});
     EXPECT_EQ(store().GetInt("LevelAttemptRate"), 2);
     EXPECT_EQ(store().GetInt("Coins"), coins + 12);
 

@@ -16,10 +16,6 @@ using testing::GameFixture;
 
 class FlowTest : public GameFixture {
 protected:
-    void StartLevel() {
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
-    }
     LevelManager& levels() { return *LevelManager::instance.get(); }
     GameManager& game() { return *GameManager::instance.get(); }
 };
@@ -141,9 +137,7 @@ TEST_F(FlowTest, WithoutLevelsTheLevelStartEndsWithoutALevel) {
 }
 
 TEST_F(FlowTest, RetryReloadsTheSceneWithTheSameLevelAndCountsTheAttempt) {
-    store().SetInt("GameVersion1", 1);
-    store().SetInt("Level", 4);
-    store().SetInt("LevelsIndex", 4);
+    StoreProgressAt(4);
     StartLevel();
     const uint64_t first = GameManager::instance->InstanceId();
     GameManager::instance->totalLevelCurrency = 99;

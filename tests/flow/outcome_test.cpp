@@ -21,8 +21,7 @@ using testing::GameFixture;
 class OutcomeTest : public GameFixture {
 protected:
     void StartFight(int32_t earnings) {
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
+        StartLevel();
         game().GameStart();
         engine().RunFrames(40);  // the camera is at the fight position
         game().totalLevelCurrency = earnings;
@@ -30,12 +29,6 @@ protected:
     }
     GameManager& game() { return *GameManager::instance.get(); }
     UIManager& hud() { return *UIManager::instance.get(); }
-    bool Shown(const Ref<SceneObject>& o) { return o.get() && o->activeInHierarchy(); }
-    std::vector<std::string> Sounds() {
-        std::vector<std::string> out;
-        for (const AudioPlay& p : engine().module<AudioModule>()->recorder()->plays()) out.push_back(p.clip);
-        return out;
-    }
 };
 
 struct TimelineCase {
@@ -61,9 +54,7 @@ TEST_F(OutcomeTest, EachOutcomeFollowsItsTimelineToTheFrame) {
         SCOPED_TRACE(c.name);
         GameManager::AttemptToRetry = 2;
         NewSession();
-        store().SetInt("GameVersion1", 1);
-        store().SetInt("Level", 3);
-        store().SetInt("LevelsIndex", 3);
+        StoreProgressAt(3);
         store().SetInt("Coins", 100);
         store().SetInt("LevelAttemptRate", 3);
         StartFight(c.earnings);
@@ -82,7 +73,7 @@ TEST_F(OutcomeTest, EachOutcomeFollowsItsTimelineToTheFrame) {
         engine().RunFrames(c.framesToState - 1);
         EXPECT_EQ(game().gamestate, GameManager::GameState::GamePlay);
         EXPECT_FALSE(Shown(hud().LevelCompleteDialogue) || Shown(hud().GameOverDialogue));
-        EXPECT_TRUE(Sounds().empty());
+        EXPECT_TRUE(PlayedSounds().empty());
         EXPECT_EQ(GameManager::AttemptToRetry, 2);
         engine().Frame();
         EXPECT_EQ(game().gamestate, c.state);
@@ -92,7 +83,7 @@ TEST_F(OutcomeTest, EachOutcomeFollowsItsTimelineToTheFrame) {
         EXPECT_EQ(Shown(hud().GameOverDialogue), !c.win);
         EXPECT_TRUE(Shown(hud().TowerPurchaseDialog));
         EXPECT_FALSE(Shown(hud().MainMenuDialogue) || Shown(hud().GamePlayDialogue));
-        EXPECT_EQ(Sounds(), std::vector<std::string>{c.sound});
+        EXPECT_EQ(PlayedSounds(), std::vector<std::string>{c.sound});
         // Back where the level began.
         EXPECT_NEAR(glm::distance(game().mainCamera->transform().position(), game().cameraInitialPosition), 0.0f, 1e-4f);
         // The coin animation has refreshed the counter by now (1.16 s after the trigger).
@@ -158,7 +149,7 @@ TEST_F(OutcomeTest, AFailingDialogSubscriberIsLoggedAndSkipsTheSound) {
     EXPECT_EQ(game().gamestate, GameManager::GameState::GameOver);
     EXPECT_EQ(store().GetInt("LevelAttemptRate"), 2);
     EXPECT_TRUE(engine().log().Contains("dialog exploded", LogLevel::Error));
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(PlayedSounds().empty());
 }
 
 TEST_F(OutcomeTest, ARetryBeforeTheDelayEndsDropsTheRestOfTheSequence) {
@@ -170,7 +161,7 @@ TEST_F(OutcomeTest, ARetryBeforeTheDelayEndsDropsTheRestOfTheSequence) {
     engine().RunFrames(240);
     EXPECT_EQ(game().gamestate, GameManager::GameState::MainMenu);
     EXPECT_EQ(store().GetInt("LevelAttemptRate", 1), 1);
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(PlayedSounds().empty());
 }
 
 }  // namespace

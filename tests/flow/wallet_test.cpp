@@ -13,10 +13,6 @@ using testing::GameFixture;
 
 class WalletTest : public GameFixture {
 protected:
-    void StartLevel() {
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
-    }
     GameCurrencyHandler& wallet() { return *GameCurrencyHandler::instance.get(); }
     std::string label() { return UIManager::instance->CoinText->text; }
 };

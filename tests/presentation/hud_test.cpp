@@ -17,12 +17,7 @@ using testing::GameFixture;
 
 class HudTest : public GameFixture {
 protected:
-    void StartLevel() {
-        ASSERT_TRUE(session->StartGameScene());
-        engine().Frame();
-    }
     UIManager& hud() { return *UIManager::instance.get(); }
-    bool Shown(const Ref<SceneObject>& o) { return o.get() && o->activeInHierarchy(); }
 };
 
 TEST_F(HudTest, HandPanelAnchorsFollowTheUnlockedKindCount) {

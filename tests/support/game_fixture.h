@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/game_session.h"
 #include "flow/custom_analytics.h"
 #include "flow/game_manager.h"
+#include "platform/audio.h"
 
 namespace mk::testing {
 
@@ -29,6 +32,25 @@ protected:
 
     Engine& engine() { return session->engine(); }
     KeyValueStore& store() { return engine().store(); }
+
+    // Progress as a player who has reached `level` (past the first start).
+    void StoreProgressAt(int32_t level) {
+        store().SetInt("GameVersion1", 1);
+        store().SetInt("Level", level);
+        store().SetInt("LevelsIndex", level);
+    }
+    // Loads the game scene and runs its first frame: the level is built and announced.
+    void StartLevel() {
+        ASSERT_TRUE(session->StartGameScene());
+        engine().Frame();
+    }
+    static bool Shown(const Ref<SceneObject>& o) { return o.get() && o->activeInHierarchy(); }
+    // The clips the silent audio heard, in order.
+    std::vector<std::string> PlayedSounds() {
+        std::vector<std::string> out;
+        for (const AudioPlay& p : engine().module<AudioModule>()->recorder()->plays()) out.push_back(p.clip);
+        return out;
+    }
 
     std::unique_ptr<app::GameSession> session;
 };
