@@ -128,12 +128,22 @@ bool ParseInt32(const std::string& text, int32_t& out) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+    const std::string version = std::string("mergekeep ") + MK_VERSION;
     CLI::App app{"mergekeep: a tower-defence and merge game"};
-    app.set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+    app.set_version_flag("--version", version);
     app.require_subcommand(0, 1);
     CommonOptions common;
+    auto command = [&](CLI::App* parent, const char* name, const char* about) {
+        CLI::App* cmd = parent->add_subcommand(name, about);
+        cmd->set_version_flag("--version", version);
+        return cmd;
+    };
+    const char* kDataDirHelp = "Folder of the progress store (default: the per-user data folder)";
+    auto addDataDir = [&](CLI::App* cmd, const char* help) { cmd->add_option("--data-dir", common.dataDir, help); };
+    auto addContent = [&](CLI::App* cmd, const char* help) { cmd->add_option("--content", common.contentDir, help); };
+    const char* kFontHelp = "TrueType font of the HUD (default: DejaVu Sans)";
 
-    auto* run = app.add_subcommand("run", "Start the game (headless: a fixed frame time, then a JSON report)");
+    auto* run = command(&app, "run", "Start the game (headless: a fixed frame time, then a JSON report)");
     RunOptions ro;
     run->add_flag("--headless", ro.headless, "Run without a window and print the report at the end");
     auto* framesOpt = run->add_option("--frames", ro.frames, "Frames to run headless (with --script: at most)")
@@ -145,47 +155,40 @@ int RunCommandLine(int argc, char** argv) {
     run->add_option("--script", ro.script,
                     "Play script to run (see README, 'Play scripts'); the run lasts until it ends and "
                     "fails when a step or check fails");
-    run->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
-    run->add_option("--content", common.contentDir, "Content folder to play");
-    run->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+    addDataDir(run, kDataDirHelp);
+    addContent(run, "Content folder to play");
 
-    auto* store = app.add_subcommand("store", "Show or edit the stored progress");
+    auto* store = command(&app, "store", "Show or edit the stored progress");
     store->require_subcommand(1);
-    store->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
-    auto addDataDir = [&](CLI::App* cmd) {
-        cmd->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
-        cmd->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
-    };
-    addDataDir(store);
-    auto* dump = store->add_subcommand("dump", "Print every stored key and value as one JSON object");
-    addDataDir(dump);
-    auto* set = store->add_subcommand("set", "Store a value: an integer when VALUE is one, a string otherwise");
+    addDataDir(store, kDataDirHelp);
+    auto* dump = command(store, "dump", "Print every stored key and value as one JSON object");
+    addDataDir(dump, kDataDirHelp);
+    auto* set = command(store, "set", "Store a value: an integer when VALUE is one, a string otherwise");
     std::string key, value;
     bool forceString = false;
     set->add_option("KEY", key, "Key")->required();
     set->add_option("VALUE", value, "Value")->required();
     set->add_flag("--string", forceString, "Store VALUE as a string even when it looks like a number");
-    addDataDir(set);
-    auto* reset = store->add_subcommand("reset", "Delete all stored progress");
-    addDataDir(reset);
+    addDataDir(set, kDataDirHelp);
+    auto* reset = command(store, "reset", "Delete all stored progress");
+    addDataDir(reset, kDataDirHelp);
 
-    auto* validate = app.add_subcommand("validate", "Check all content and list every problem");
-    validate->add_option("--content", common.contentDir, "Content folder to check");
-    validate->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+    auto* validate = command(&app, "validate", "Check all content and list every problem");
+    addContent(validate, "Content folder to check");
 
-    auto* play = app.add_subcommand("play", "Open the game window and play (the default command)");
+    auto* play = command(&app, "play", "Open the game window and play (the default command)");
     WindowedOptions wo;
     play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")->check(CLI::Range(1, 4));
-    play->add_option("--fps", wo.fps, "Shown frames per second at most (each game frame is 1/60 s of game time)")->check(CLI::Range(1, 240));
+    play->add_option("--fps", wo.fps, "Shown frames per second at most (each game frame is 1/60 s of game time)")
+        ->check(CLI::Range(1, 240));
     play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
     play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
-    play->add_option("--font", wo.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
+    play->add_option("--font", wo.fontPath, kFontHelp)->check(CLI::ExistingFile);
     play->add_option("--seed", wo.session.seed, "Seed of the random source");
-    play->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: the per-user data folder)");
-    play->add_option("--content", common.contentDir, "Content folder to play");
-    play->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+    addDataDir(play, kDataDirHelp);
+    addContent(play, "Content folder to play");
 
-    auto* shot = app.add_subcommand("screenshot", "Run the game for a while without a visible window and save a PNG");
+    auto* shot = command(&app, "screenshot", "Run the game for a while without a visible window and save a PNG");
     ScreenshotOptions so;
     shot->add_option("--out", so.out, "PNG file to write")->required();
     auto* shotSeconds =
@@ -195,11 +198,10 @@ int RunCommandLine(int argc, char** argv) {
     std::string shotScript;
     shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends")
         ->excludes(shotSeconds);
-    shot->add_option("--font", so.fontPath, "TrueType font of the HUD (default: DejaVu Sans)")->check(CLI::ExistingFile);
+    shot->add_option("--font", so.fontPath, kFontHelp)->check(CLI::ExistingFile);
     shot->add_option("--seed", so.session.seed, "Seed of the random source");
-    shot->add_option("--data-dir", common.dataDir, "Folder of the progress store (default: fresh progress in memory)");
-    shot->add_option("--content", common.contentDir, "Content folder to play");
-    shot->set_version_flag("--version", std::string("mergekeep ") + MK_VERSION);
+    addDataDir(shot, "Folder of the progress store (default: fresh progress in memory)");
+    addContent(shot, "Content folder to play");
 
     try {
         app.parse(argc, argv);
@@ -208,7 +210,7 @@ int RunCommandLine(int argc, char** argv) {
     }
 
     if (*validate) {
-        auto problems = ValidateContent(common.contentDir.empty() ? DefaultContentDir() : std::filesystem::path(common.contentDir));
+        auto problems = ValidateContent(ContentDirOf(ToSession(common)));
         if (!problems.empty()) {
             for (const auto& p : problems) std::cout << p.ToString() << "\n";
             std::cout << problems.size() << " problem(s)\n";

@@ -538,9 +538,10 @@ TEST(PlayScriptBinary, HeadlessScriptRunEndsWithTheReportAndFailsOnAFailedCheck)
     EXPECT_EQ(report["announcedLevel"], 3);
     EXPECT_EQ(report["store"]["Level"], 3);
     EXPECT_EQ(report["gameState"], "GamePlay");
-    EXPECT_TRUE(report["liveTowers"].is_number_integer());
-    EXPECT_TRUE(report["liveEnemies"].is_number_integer());
-    ASSERT_TRUE(report["log"].is_array());
+    EXPECT_EQ(report["liveTowers"], 0);  // none placed
+    EXPECT_EQ(report["liveEnemies"], report["enemies"].size());
+    EXPECT_GT(report["liveEnemies"], 0);
+    EXPECT_EQ(report["log"], nlohmann::json::array());  // a clean run logs nothing
 
     Result failed = RunGame("run --headless --script " + scripts + "failing_checks.txt" + dataDir);
     EXPECT_NE(failed.status, 0);
