@@ -385,6 +385,74 @@ void BM_EnginePhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EnginePhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// ---- towers looking for enemies --------------------------------------------------------------
+// A board of 500 static tiles (and tower bases), 40 towers each asking every frame which
+// enemies are in range. With `movers` > 0 that many enemies are moved by code first, as the
+// path walkers do, so the frame's first query has something to bring into the world.
+
+constexpr int kTiles = 500;
+constexpr int kTowers = 40;
+constexpr int kTileLayer = 3;
+constexpr int kEnemyLayer = 6;
+constexpr int kQueryFrames = 200;
+
+struct TowerBoard {
+    mk::Engine engine;
+    mk::PhysicsWorld& physics;
+    std::vector<glm::vec3> towers;
+    std::vector<mk::SceneObject*> enemies;
+    long found = 0;
+    int frame = 0;
+
+    explicit TowerBoard(int movers) : physics(mk::AddPhysics(engine)) {
+        for (int i = 0; i < kTiles; ++i) {
+            mk::SceneObject* board = engine.CreateObject("Tile");
+            board->SetLayer(kTileLayer);
+            board->transform().SetPosition({(i % 25) * 2.0f - 25, 0, (i / 25) * 2.0f - 20});
+            // Tiles sit under a row parent in content; keep one level of nesting here too.
+            mk::SceneObject* tile = engine.CreateObject("Face", board);
+            tile->SetLayer(kTileLayer);
+            tile->AddComponent<mk::BoxCollider>()->size = {2, 0.2f, 2};
+        }
+        for (int i = 0; i < kTowers; ++i) towers.emplace_back((i % 8) * 6.0f - 21, 0.5f, (i / 8) * 8.0f - 16);
+        for (int i = 0; i < movers; ++i) {
+            mk::SceneObject* e = engine.CreateObject("Enemy");
+            e->SetLayer(kEnemyLayer);
+            e->transform().SetPosition({i * 1.5f - 15, 0.6f, 0});
+            e->AddComponent<mk::Rigidbody>()->isKinematic = true;
+            e->AddComponent<mk::CapsuleCollider>()->radius = 0.3f;
+            enemies.push_back(e);
+        }
+        physics.SyncTransforms();
+    }
+
+    void Frame() {
+        ++frame;
+        for (size_t i = 0; i < enemies.size(); ++i) {
+            const float x = std::fmod(frame * 0.05f + static_cast<float>(i) * 1.5f, 48.0f) - 24;
+            enemies[i]->transform().SetPosition({x, 0.6f, static_cast<float>(i % 5) * 8.0f - 16});
+        }
+        for (const glm::vec3& at : towers)
+            found += static_cast<long>(physics.OverlapSphere(at, 3.0f, 1u << kEnemyLayer).size());
+    }
+};
+
+void BM_TowerQueriesPerFrame(benchmark::State& state) {
+    TowerBoard board(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 20; ++i) board.Frame();
+    double total = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kQueryFrames; ++i) board.Frame();
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        frames += kQueryFrames;
+    }
+    state.counters["us_per_frame"] = total / static_cast<double>(frames);
+    state.counters["found_per_frame"] = static_cast<double>(board.found) / static_cast<double>(board.frame);
+}
+BENCHMARK(BM_TowerQueriesPerFrame)->ArgName("movers")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

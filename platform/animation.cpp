@@ -71,56 +71,70 @@ const AnimatorParameter* AnimatorController::FindParameter(const std::string& na
     return nullptr;
 }
 
-std::vector<std::string> AnimatorController::Problems() const {
-    std::vector<std::string> out;
-    if (states.empty()) out.push_back("the controller has no states");
+std::vector<AnimatorController::Problem> AnimatorController::Check() const {
+    std::vector<Problem> out;
+    auto add = [&](std::string pointer, std::string message) { out.push_back({std::move(pointer), std::move(message)}); };
+    if (states.empty()) add("/states", "the controller has no states");
 
     std::set<std::string> seen;
     for (size_t i = 0; i < states.size(); ++i) {
         const AnimatorState& s = states[i];
+        const std::string at = "/states/" + std::to_string(i);
         const std::string where = "state " + (s.name.empty() ? std::to_string(i) : Quoted(s.name));
-        if (s.name.empty()) out.push_back(where + " has no name");
-        else if (s.name == "any") out.push_back("a state cannot be named 'any' (transitions use it for every state)");
-        else if (!seen.insert(s.name).second) out.push_back("two states are named " + Quoted(s.name));
+        if (s.name.empty()) add(at, where + " has no name");
+        else if (s.name == "any") add(at + "/name", "a state cannot be named 'any' (transitions use it for every state)");
+        else if (!seen.insert(s.name).second) add(at + "/name", "two states are named " + Quoted(s.name));
 
         const AnimationClip& c = s.clip;
         if (!(c.length >= 0) || !std::isfinite(c.length))
-            out.push_back(where + ": the clip length must be 0 or more seconds");
+            add(at + "/clip/length", where + ": the clip length must be 0 or more seconds");
         else if (c.loop && c.length == 0)
-            out.push_back(where + ": a looping clip needs a length above 0");
-        for (const auto& e : c.events) {
-            if (e.method.empty()) out.push_back(where + ": an event has no method name");
+            add(at + "/clip/length", where + ": a looping clip needs a length above 0");
+        for (size_t k = 0; k < c.events.size(); ++k) {
+            const AnimationEvent& e = c.events[k];
+            const std::string eat = at + "/clip/events/" + std::to_string(k);
+            if (e.method.empty()) add(eat, where + ": an event has no method name");
             if (!(e.time >= 0) || e.time > c.length)
-                out.push_back(where + ": event " + Quoted(e.method) + " at " + std::to_string(e.time) +
-                              " s lies outside the clip (0 to " + std::to_string(c.length) + " s)");
+                add(eat + "/time", where + ": event " + Quoted(e.method) + " at " + std::to_string(e.time) +
+                                       " s lies outside the clip (0 to " + std::to_string(c.length) + " s)");
         }
     }
     if (!defaultState.empty() && !FindState(defaultState))
-        out.push_back("default state " + Quoted(defaultState) + " is not a state");
+        add("/defaultState", "default state " + Quoted(defaultState) + " is not a state");
 
     seen.clear();
     for (size_t i = 0; i < parameters.size(); ++i) {
         const AnimatorParameter& p = parameters[i];
-        if (p.name.empty()) out.push_back("parameter " + std::to_string(i) + " has no name");
-        else if (!seen.insert(p.name).second) out.push_back("two parameters are named " + Quoted(p.name));
+        const std::string at = "/parameters/" + std::to_string(i);
+        if (p.name.empty()) add(at, "parameter " + std::to_string(i) + " has no name");
+        else if (!seen.insert(p.name).second) add(at + "/name", "two parameters are named " + Quoted(p.name));
         if (p.kind == AnimatorParameterKind::Trigger && p.defaultValue)
-            out.push_back("trigger " + Quoted(p.name) + " cannot start set");
+            add(at + "/default", "trigger " + Quoted(p.name) + " cannot start set");
     }
 
     for (size_t i = 0; i < transitions.size(); ++i) {
         const AnimatorTransition& t = transitions[i];
+        const std::string at = "/transitions/" + std::to_string(i);
         const std::string where = "transition " + std::to_string(i) + " (" + t.from + " to " + t.to + ")";
-        if (t.from != "any" && !FindState(t.from)) out.push_back(where + ": no state " + Quoted(t.from) + " to leave");
-        if (!FindState(t.to)) out.push_back(where + ": no state " + Quoted(t.to) + " to enter");
-        for (const auto& c : t.conditions) {
+        if (t.from != "any" && !FindState(t.from)) add(at + "/from", where + ": no state " + Quoted(t.from) + " to leave");
+        if (!FindState(t.to)) add(at + "/to", where + ": no state " + Quoted(t.to) + " to enter");
+        for (size_t k = 0; k < t.conditions.size(); ++k) {
+            const AnimatorCondition& c = t.conditions[k];
+            const std::string cat = at + "/conditions/" + std::to_string(k);
             const AnimatorParameter* p = FindParameter(c.parameter);
-            if (!p) out.push_back(where + ": no parameter " + Quoted(c.parameter));
+            if (!p) add(cat + "/parameter", where + ": no parameter " + Quoted(c.parameter));
             else if (p->kind == AnimatorParameterKind::Trigger && !c.value)
-                out.push_back(where + ": trigger " + Quoted(c.parameter) + " can only be tested for being set");
+                add(cat + "/value", where + ": trigger " + Quoted(c.parameter) + " can only be tested for being set");
         }
         if (t.from == "any" && t.conditions.empty() && !t.atEnd)
-            out.push_back(where + " has no condition: it would fire on every step");
+            add(at, where + " has no condition: it would fire on every step");
     }
+    return out;
+}
+
+std::vector<std::string> AnimatorController::Problems() const {
+    std::vector<std::string> out;
+    for (auto& p : Check()) out.push_back(std::move(p.message));
     return out;
 }
 
@@ -148,7 +162,11 @@ bool Animator::Bound() const {
     return current_ >= 0;
 }
 
-void Animator::Rebind() { Bind(); }
+void Animator::Rebind() {
+    // Called after an edit: the controller may have new problems to tell.
+    if (const AnimatorController* c = controller.get()) c->problemsLogged_ = false;
+    Bind();
+}
 
 void Animator::Bind() const {
     const AnimatorController* c = controller.get();
@@ -163,7 +181,10 @@ void Animator::Bind() const {
     ++entries_;
     if (!c) return;
 
-    const std::vector<std::string> problems = c->Problems();
+    // Told once per controller, not once per animator (every enemy clone binds the same one).
+    // Content controllers were checked at load already, where problems stop the start.
+    const std::vector<std::string> problems = c->problemsLogged_ ? std::vector<std::string>{} : c->Problems();
+    c->problemsLogged_ = true;
     if (!problems.empty()) {
         std::string text = Describe() + ": the animation controller has problems:";
         for (const auto& p : problems) text += " " + p + ";";

@@ -111,7 +111,17 @@ public:
     const AnimatorParameter* FindParameter(const std::string& name) const;
     // What is wrong with the controller, one plain sentence each: unknown or duplicate
     // states and parameters, bad lengths and event times, transitions that fire at once.
+    // Content loading reports these as content problems.
+    struct Problem {
+        std::string pointer;  // JSON pointer from the controller's fields ("/states/1/clip/length")
+        std::string message;
+    };
+    std::vector<Problem> Check() const;
     std::vector<std::string> Problems() const;
+
+private:
+    friend class Animator;
+    mutable bool problemsLogged_ = false;  // an animator has logged Problems() already
 };
 
 class Animator : public Component {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/animation.h"
 #include "platform/callbacks.h"
 #include "platform/component.h"
 #include "platform/data_asset.h"
@@ -91,7 +92,6 @@ struct ContentLibrary::Impl {
     std::vector<ContentProblem>* problems = nullptr;
     std::set<ContentProblem> seen;
     std::vector<PendingFields> pending;
-    std::vector<SceneObject*> ownedRoots;
 
     void Problem(const File& f, const std::string& pointer, const std::string& message) {
         ContentProblem p{f.path, pointer, message};
@@ -547,6 +547,19 @@ struct ContentLibrary::Impl {
         }
     }
 
+    // Animation controllers are checked as a whole once their fields are in, so a broken one
+    // stops the start instead of surfacing when the first machine runs it. A file that already
+    // has problems is left alone: a half-read controller would only repeat them.
+    void CheckControllers() {
+        std::set<std::string> filesWithProblems;
+        for (const auto& p : *problems) filesWithProblems.insert(p.file);
+        for (auto& [path, f] : files) {
+            const auto* controller = dynamic_cast<const AnimatorController*>(f.asset);
+            if (!controller || filesWithProblems.count(path)) continue;
+            for (const auto& p : controller->Check()) Problem(f, "/fields" + p.pointer, p.message);
+        }
+    }
+
     void LoadAll(const std::map<std::string, std::string>& texts) {
         for (const auto& [path, text] : texts) {
             File& f = files[path];
@@ -590,12 +603,10 @@ struct ContentLibrary::Impl {
             if (f.kind == FileKind::Template || f.kind == FileKind::Variant) {
                 if (!Resolve(f)) continue;
                 f.root = BuildObject(f, f.tree, "/template", nullptr);
-                if (f.root) ownedRoots.push_back(f.root);
             } else if (f.kind == FileKind::Scene && f.doc["scene"].is_string()) {
                 const std::string name = f.doc["scene"];
                 if (!sceneNames.insert(name).second) Problem(f, "/scene", "another file already defines scene '" + name + "'");
                 f.root = engine->CreateTemplateObject("scene " + name);
-                ownedRoots.push_back(f.root);
                 if (f.doc.contains("objects") && f.doc["objects"].is_array()) {
                     const json& objs = f.doc["objects"];
                     for (size_t i = 0; i < objs.size(); ++i)
@@ -605,6 +616,7 @@ struct ContentLibrary::Impl {
         }
         for (const auto& p : pending) LoadFields(p);
         pending.clear();
+        CheckControllers();
         for (auto& [path, f] : files)
             if (f.kind == FileKind::Scene && f.root) engine->RegisterScene(f.doc["scene"], f.root);
     }

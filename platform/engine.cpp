@@ -351,8 +351,10 @@ void Engine::DestroyNow(SceneObject& root) {
         // OnDestroy may add or remove components of the object: go over a copy of the list.
         std::vector<Component*> components;
         for (const auto& c : o->components_) components.push_back(c.get());
+        // Their timed sequences are stopped already: deactivation above stops those of every
+        // component (enabled or not) of every object that was active, and nothing can run one
+        // on an object that was not.
         for (Component* c : components) {
-            StopAllSequences(*c);
             if (c->created_ && !c->destroyed_) {
                 c->destroyed_ = true;
                 c->OnDestroy();
@@ -639,14 +641,31 @@ void Engine::RunFirstFrameCalls() {
 
 void Engine::RunFrameCalls() {
     if (frameListDirty_) {
-        for (auto& r : frameAdded_) frameList_.push_back(r);
-        frameAdded_.clear();
-        std::erase_if(frameList_, [](const Ref<Component>& r) { return !r; });
-        std::stable_sort(frameList_.begin(), frameList_.end(),
+        // Only the newcomers are sorted; the list is in (order, seq) order already, so one
+        // merge pass places them, dropping destroyed components and the repeats of components
+        // enabled again while still listed.
+        std::erase_if(frameAdded_, [](const Ref<Component>& r) { return !r; });
+        std::stable_sort(frameAdded_.begin(), frameAdded_.end(),
                          [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
-        frameList_.erase(std::unique(frameList_.begin(), frameList_.end(),
-                                     [](const Ref<Component>& a, const Ref<Component>& b) { return a.get() == b.get(); }),
-                         frameList_.end());
+        frameMerge_.clear();
+        frameMerge_.reserve(frameList_.size() + frameAdded_.size());
+        const Component* last = nullptr;
+        auto keep = [&](Ref<Component>& r, const Component* c) {
+            if (c == last) return;
+            last = c;
+            frameMerge_.push_back(std::move(r));
+        };
+        size_t j = 0;
+        for (auto& r : frameList_) {
+            const Component* c = r.get();
+            if (!c) continue;
+            for (; j < frameAdded_.size() && Earlier(frameAdded_[j].get(), c); ++j) keep(frameAdded_[j], frameAdded_[j].get());
+            keep(r, c);
+        }
+        for (; j < frameAdded_.size(); ++j) keep(frameAdded_[j], frameAdded_[j].get());
+        frameList_.swap(frameMerge_);
+        frameMerge_.clear();
+        frameAdded_.clear();
         frameListDirty_ = false;
     }
     const size_t n = frameList_.size();

@@ -237,6 +237,7 @@ private:
     std::vector<Ref<Component>> firstFrameQueue_;
     std::vector<Ref<Component>> frameList_;  // sorted by (order, seq); entries may expire
     std::vector<Ref<Component>> frameAdded_;
+    std::vector<Ref<Component>> frameMerge_;  // scratch of the merge, kept for its capacity
     bool frameListDirty_ = false;
 
     std::vector<std::unique_ptr<RunningSequence>> sequences_;

@@ -5,6 +5,7 @@
 // no subscribers does nothing. Subscribers that are engine objects (components) are skipped and
 // dropped once the object is destroyed.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -24,56 +25,76 @@ public:
     // Subscribe a member function of an engine object; removable with the same pair.
     template <class T>
     void Add(T* target, void (T::*method)(Args...)) {
-        Entry e;
-        e.fn = [target, method](Args... a) { (target->*method)(a...); };
-        e.target = target;
-        std::memcpy(e.key, &method, std::min(sizeof(method), sizeof(e.key)));
+        auto e = std::make_unique<Entry>();
+        e->fn = [target, method](Args... a) { (target->*method)(a...); };
+        e->target = target;
+        std::memcpy(e->key, &method, std::min(sizeof(method), sizeof(e->key)));
         if constexpr (std::is_base_of_v<Object, T>) {
-            e.life = static_cast<const Object*>(target)->LifeToken();
-            e.tracked = true;
+            e->life = static_cast<const Object*>(target)->LifeToken();
+            e->tracked = true;
         }
-        e.id = ++nextId_;
-        entries_.push_back(std::move(e));
+        e->id = ++nextId_;
+        Push(std::move(e));
     }
     template <class T>
     void Remove(T* target, void (T::*method)(Args...)) {
         char key[sizeof(Entry::key)] = {};
         std::memcpy(key, &method, std::min(sizeof(method), sizeof(key)));
-        for (auto it = entries_.end(); it != entries_.begin();) {
-            --it;  // the most recent matching subscription goes first
-            if (it->target == target && std::memcmp(it->key, key, sizeof(key)) == 0) {
-                entries_.erase(it);
+        for (size_t i = entries_.size(); i-- > 0;) {  // the most recent matching subscription goes first
+            Entry& e = *entries_[i];
+            if (!e.removed && e.target == target && std::memcmp(e.key, key, sizeof(key)) == 0) {
+                Drop(i);
                 return;
             }
         }
     }
     // Subscribe any callable; returns a number that removes it again.
     uint64_t Add(Handler fn) {
-        Entry e;
-        e.fn = std::move(fn);
-        e.id = ++nextId_;
-        const uint64_t id = e.id;
-        entries_.push_back(std::move(e));
+        auto e = std::make_unique<Entry>();
+        e->fn = std::move(fn);
+        e->id = ++nextId_;
+        const uint64_t id = e->id;
+        Push(std::move(e));
         return id;
     }
     void Remove(uint64_t id) {
-        std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (!entries_[i]->removed && entries_[i]->id == id) {
+                Drop(i);
+                return;
+            }
     }
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (!entries_[i]->removed) Drop(i);
+    }
 
+    // Calls the subscribers present when the raise began. While a raise runs, removed entries
+    // are only marked (so positions stay put) and swept once the outermost raise ends.
     void Raise(Args... args) {
-        auto snapshot = entries_;
-        for (auto& e : snapshot) {
+        const size_t n = entries_.size();
+        ++raising_;
+        struct Sweep {
+            Event& ev;
+            ~Sweep() {
+                if (--ev.raising_ == 0 && ev.marked_) {
+                    std::erase_if(ev.entries_, [](const std::unique_ptr<Entry>& e) { return e->removed; });
+                    ev.marked_ = false;
+                }
+            }
+        } sweep{*this};
+        for (size_t i = 0; i < n; ++i) {
+            Entry& e = *entries_[i];  // entries are heap-held: adds during the raise do not move them
+            if (e.removed) continue;
             if (e.tracked && e.life.expired()) {
-                Remove(e.id);
+                Drop(i);
                 continue;
             }
-            if (!Contains(e.id)) continue;  // removed by an earlier callback of this raise
             e.fn(args...);
         }
     }
-    bool Empty() const { return entries_.empty(); }
-    size_t Count() const { return entries_.size(); }
+    bool Empty() const { return live_ == 0; }
+    size_t Count() const { return live_; }
 
 private:
     struct Entry {
@@ -82,14 +103,26 @@ private:
         char key[16] = {};
         std::weak_ptr<char> life;
         bool tracked = false;
+        bool removed = false;
         uint64_t id = 0;
     };
-    bool Contains(uint64_t id) const {
-        for (const auto& e : entries_)
-            if (e.id == id) return true;
-        return false;
+    void Push(std::unique_ptr<Entry> e) {
+        entries_.push_back(std::move(e));
+        ++live_;
     }
-    std::vector<Entry> entries_;
+    void Drop(size_t i) {
+        --live_;
+        if (raising_ > 0) {
+            entries_[i]->removed = true;
+            marked_ = true;
+        } else {
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    std::vector<std::unique_ptr<Entry>> entries_;
+    size_t live_ = 0;
+    int raising_ = 0;
+    bool marked_ = false;
     uint64_t nextId_ = 0;
 };
 

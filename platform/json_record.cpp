@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/math.h"
+
 namespace mk {
 
 using json = nlohmann::ordered_json;
@@ -19,6 +21,11 @@ json Write(const TypeDesc& desc, const void* v) {
         case FieldKind::Vec2: { auto p = *static_cast<const vec2*>(v); return json::array({p.x, p.y}); }
         case FieldKind::Vec3: { auto p = *static_cast<const vec3*>(v); return json::array({p.x, p.y, p.z}); }
         case FieldKind::Vec4: { auto p = *static_cast<const vec4*>(v); return json::array({p.x, p.y, p.z, p.w}); }
+        case FieldKind::Quat: {
+            // Euler degrees, as content files write rotations.
+            const vec3 e = EulerFromQuat(*static_cast<const quat*>(v));
+            return json::array({e.x, e.y, e.z});
+        }
         case FieldKind::Enum: {
             const int value = desc.getEnum(v);
             for (const auto& [name, n] : desc.enumMembers)
@@ -78,6 +85,12 @@ bool Read(const TypeDesc& desc, void* v, const json& j, const std::string& where
             return ReadFloats(j, &(*static_cast<vec3*>(v))[0], 3) || fail("an array of 3 numbers");
         case FieldKind::Vec4:
             return ReadFloats(j, &(*static_cast<vec4*>(v))[0], 4) || fail("an array of 4 numbers");
+        case FieldKind::Quat: {
+            float e[3];
+            if (!ReadFloats(j, e, 3)) return fail("an array of 3 numbers (Euler degrees)");
+            *static_cast<quat*>(v) = QuatFromEuler({e[0], e[1], e[2]});
+            return true;
+        }
         case FieldKind::Enum:
             if (j.is_string())
                 for (const auto& [name, n] : desc.enumMembers)

@@ -51,8 +51,10 @@ struct PhysicsSlot {
     bool primary = false;
 
     bool built = false;
+    bool dead = false;  // forgotten; kept until the next step drops the pairs that name it
     Desc desc;
     vec3 scale{1.0f};
+    vec3 builtExtent{1.0f};  // ShapeExtent() the shape was made with; rescaling is relative to it
     uint64_t version = 0;  // transform version last pushed or pulled
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> body;
@@ -119,7 +121,11 @@ struct PhysicsImpl {
     std::array<uint32_t, 32> layerMatrix;
     bool filtersDirty = false;
     std::vector<std::unique_ptr<PhysicsSlot>> slots;
-    std::vector<PhysicsSlot*> unbuilt;  // registered since the last full sync
+    std::vector<PhysicsSlot*> unbuilt;  // registered since the last full sync (may hold dead ones)
+    std::vector<std::unique_ptr<PhysicsSlot>> forgotten;  // dead slots the pair lists may still name
+    // Transform::latestStamp() when every collider's pose was last brought into the world:
+    // while it has not moved, no transform changed and the pose pass is skipped.
+    uint64_t posesSyncedAt = 0;
     std::vector<Pair> triggerPairs, solidPairs;  // sorted
     std::vector<Pair> gatheredTriggers, gatheredSolids;
     std::vector<Event> events;
@@ -171,20 +177,38 @@ struct PhysicsImpl {
         MarkObjectDirty(c.object());
     }
 
+    // Our side of it takes constant time, so a scene switch that drops every collider does
+    // not scan the pair lists once per collider: the slot is only marked, and the next sync
+    // or step drops its pairs in one pass (silently, as a disabled collider's pairs end) and
+    // frees it.
     void Forget(PhysicsSlot& s) {
         if (s.body) world.removeRigidBody(s.body.get());
-        std::erase(unbuilt, &s);
-        auto involves = [&](const Pair& p) { return p.a == &s || p.b == &s; };
-        std::erase_if(triggerPairs, involves);
-        std::erase_if(solidPairs, involves);
         s.collider->slot_ = nullptr;
         s.collider->world_ = nullptr;
+        s.collider = nullptr;
+        s.owner = nullptr;
+        s.dead = true;
         const size_t i = s.index;
         if (i + 1 != slots.size()) {
             std::swap(slots[i], slots.back());
             slots[i]->index = i;
         }
-        slots.pop_back();  // destroys s
+        forgotten.push_back(std::move(slots.back()));
+        slots.pop_back();
+    }
+
+    void DropForgottenPairs() {
+        if (forgotten.empty()) return;
+        auto dead = [](const Pair& p) { return p.a->dead || p.b->dead; };
+        std::erase_if(triggerPairs, dead);
+        std::erase_if(solidPairs, dead);
+    }
+
+    // Frees forgotten slots once nothing names them: no pair, and no entry of `unbuilt`.
+    void FreeForgotten() {
+        if (forgotten.empty() || !unbuilt.empty()) return;
+        DropForgottenPairs();
+        forgotten.clear();
     }
 
     static void MarkObjectDirty(SceneObject& o) {
@@ -244,23 +268,60 @@ struct PhysicsImpl {
 
     // ---- transforms -----------------------------------------------------------------------
 
-    static std::unique_ptr<btCollisionShape> MakeShape(const Desc& d, const vec3& scale) {
+    // The shape's size at a scale: box half extents, sphere radius on every axis, capsule
+    // (radius, half the length of its straight part, radius).
+    static vec3 ShapeExtent(const Desc& d, const vec3& scale) {
         switch (d.shape) {
-            case ColliderShape::Box: {
-                const vec3 half = glm::max(glm::abs(d.dims * scale) * 0.5f, vec3(kMinSize));
-                return std::make_unique<btBoxShape>(ToBt(half));
-            }
+            case ColliderShape::Box: return glm::max(glm::abs(d.dims * scale) * 0.5f, vec3(kMinSize));
             case ColliderShape::Sphere: {
                 const float r = std::abs(d.dims.x) * std::max({scale.x, scale.y, scale.z});
-                return std::make_unique<btSphereShape>(std::max(r, kMinSize));
+                return vec3(std::max(r, kMinSize));
             }
             case ColliderShape::Capsule: {
                 const float r = std::max(std::abs(d.dims.x) * std::max(scale.x, scale.z), kMinSize);
                 const float h = std::abs(d.dims.y) * scale.y;
-                return std::make_unique<btCapsuleShape>(r, std::max(h - 2 * r, 0.0f));
+                return {r, std::max(h - 2 * r, 0.0f) * 0.5f, r};
             }
         }
+        return vec3(kMinSize);
+    }
+
+    static std::unique_ptr<btCollisionShape> MakeShape(const Desc& d, const vec3& extent) {
+        switch (d.shape) {
+            case ColliderShape::Box: return std::make_unique<btBoxShape>(ToBt(extent));
+            case ColliderShape::Sphere: return std::make_unique<btSphereShape>(extent.x);
+            case ColliderShape::Capsule: return std::make_unique<btCapsuleShape>(extent.x, 2 * extent.y);
+        }
         return nullptr;
+    }
+
+    // Resizes the built shape for the slot's new scale without making a new body, so its
+    // pairs, contacts and sleep state carry on. False when only a new shape will do: a
+    // capsule whose straight part appears or vanishes (a zero factor cannot be undone).
+    bool Rescale(PhysicsSlot& s) {
+        const vec3 want = ShapeExtent(s.desc, s.scale);
+        vec3 factor = want / s.builtExtent;
+        if (s.desc.shape == ColliderShape::Capsule) {
+            const bool had = s.builtExtent.y > 0, has = want.y > 0;
+            if (had != has) return false;
+            if (!had) factor.y = 1;
+        }
+        btRigidBody& b = *s.body;
+        btCollisionShape& shape = *s.shape;
+        shape.setLocalScaling(ToBt(factor));
+        if (s.desc.shape == ColliderShape::Box) {
+            // What a box made at this size would get: the default margin, less for thin boxes.
+            const float thinnest = std::min({want.x, want.y, want.z});
+            shape.setMargin(std::min(btScalar(CONVEX_DISTANCE_MARGIN), btScalar(0.1f * thinnest)));
+        }
+        if (s.desc.kind == BodyKind::Dynamic) {
+            const float mass = std::max(s.desc.mass, 1e-4f);
+            btVector3 inertia(0, 0, 0);
+            shape.calculateLocalInertia(mass, inertia);
+            b.setMassProps(mass, inertia);
+            b.updateInertiaTensor();
+        }
+        return true;
     }
 
     // Where the shape sits for the object's current pose.
@@ -275,7 +336,8 @@ struct PhysicsImpl {
     void Build(PhysicsSlot& s) {
         if (s.body) world.removeRigidBody(s.body.get());
         s.body.reset();
-        s.shape = MakeShape(s.desc, s.scale);
+        s.builtExtent = ShapeExtent(s.desc, s.scale);
+        s.shape = MakeShape(s.desc, s.builtExtent);
         const bool dynamic = s.desc.kind == BodyKind::Dynamic;
         const float mass = dynamic ? std::max(s.desc.mass, 1e-4f) : 0.0f;
         btVector3 inertia(0, 0, 0);
@@ -293,8 +355,7 @@ struct PhysicsImpl {
         if (s.desc.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         b.setCollisionFlags(flags);
         if (dynamic && !s.desc.gravity) b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-        const int layer = s.desc.layer & 31;
-        world.addRigidBody(&b, static_cast<int>(1u << layer), static_cast<int>(layerMatrix[layer]));
+        AddToWorld(b);
         // The world puts static objects to sleep, and two sleeping objects are not tested: a
         // trigger (re-)enabled around a body at rest must still see it enter.
         if (s.desc.trigger && s.desc.kind == BodyKind::Static) b.setActivationState(DISABLE_DEACTIVATION);
@@ -320,26 +381,43 @@ struct PhysicsImpl {
         world.updateSingleAabb(&b);
     }
 
-    // Brings one collider's changes into the world: new fields, a moved transform, and for
-    // simulated bodies the velocity, impulses and forces set from code.
-    void Sync(PhysicsSlot& s) {
-        if (s.bindDirty) Rebind(s);
-        const Desc d = Describe(s);
+    // Every pair is decided by our Filter, and every query by its own needsCollision, so the
+    // library's group/mask test never runs: all objects go in with one group that accepts all.
+    void AddToWorld(btRigidBody& b) {
+        world.addRigidBody(&b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    }
+
+    // Brings a built collider's moved transform into the world; a new scale resizes its shape.
+    void SyncPose(PhysicsSlot& s) {
         const Transform& t = s.collider->transform();
         const uint64_t v = t.version();
-        bool rescaled = false;
-        if (v != s.version || !s.built) {
-            const vec3 scale = glm::abs(t.lossyScale());
-            rescaled = scale != s.scale;
+        if (v == s.version) return;
+        s.version = v;
+        const vec3 scale = glm::abs(t.lossyScale());
+        if (scale != s.scale) {
             s.scale = scale;
+            if (!Rescale(s)) {
+                Build(s);
+                return;
+            }
         }
-        if (!s.built || rescaled || !(d == s.desc)) {
+        PushPose(s);
+    }
+
+    // Brings one collider's changes into the world: new fields, a moved transform (unless
+    // no transform at all has been written since the last pose pass), and for simulated
+    // bodies the velocity, impulses and forces set from code.
+    void Sync(PhysicsSlot& s, bool posesMayHaveMoved = true) {
+        if (s.bindDirty) Rebind(s);
+        const Desc d = Describe(s);
+        if (!s.built || !(d == s.desc)) {
+            const Transform& t = s.collider->transform();
             s.desc = d;
+            s.version = t.version();
+            s.scale = glm::abs(t.lossyScale());
             Build(s);
-            s.version = v;
-        } else if (v != s.version) {
-            PushPose(s);
-            s.version = v;
+        } else if (posesMayHaveMoved) {
+            SyncPose(s);
         }
         if (s.desc.kind != BodyKind::Dynamic) return;
         Rigidbody* rb = s.rigidbody.get();
@@ -367,9 +445,8 @@ struct PhysicsImpl {
         for (auto& s : slots) {
             if (!s->body) continue;
             // Re-adding re-runs the pair filter against every other collider.
-            const int layer = s->desc.layer & 31;
             world.removeRigidBody(s->body.get());
-            world.addRigidBody(s->body.get(), static_cast<int>(1u << layer), static_cast<int>(layerMatrix[layer]));
+            AddToWorld(*s->body);
             // Re-adding drops the contacts; a body at rest must be tested again to keep them.
             if (s->desc.kind == BodyKind::Dynamic) s->body->activate(true);
             else if (s->desc.trigger && s->desc.kind == BodyKind::Static)
@@ -377,10 +454,16 @@ struct PhysicsImpl {
         }
     }
 
+    // Before a step and on SyncTransforms(): every collider's fields, and the poses of those
+    // whose transform version moved.
     void SyncAll() {
         ApplyFilterChanges();
-        for (auto& s : slots) Sync(*s);
+        const uint64_t stamp = Transform::latestStamp();
+        const bool moved = stamp != posesSyncedAt;
+        for (auto& s : slots) Sync(*s, moved);
         unbuilt.clear();
+        posesSyncedAt = stamp;
+        FreeForgotten();
     }
 
     // Colliders that joined since the last step, so a controller moved in the same frame
@@ -390,7 +473,19 @@ struct PhysicsImpl {
         if (unbuilt.empty()) return;
         std::vector<PhysicsSlot*> fresh;
         fresh.swap(unbuilt);
-        for (PhysicsSlot* s : fresh) Sync(*s);
+        for (PhysicsSlot* s : fresh)
+            if (!s->dead) Sync(*s);
+        FreeForgotten();
+    }
+
+    // Before a query: new colliders, and moved transforms. Nothing at all when no transform
+    // was written since the last pass, which makes a frame's second and later queries free.
+    void SyncForQuery() {
+        SyncNew();
+        const uint64_t stamp = Transform::latestStamp();
+        if (stamp == posesSyncedAt) return;
+        for (auto& s : slots) SyncPose(*s);
+        posesSyncedAt = stamp;
     }
 
     // Simulated bodies write their pose and velocity back to their objects.
@@ -438,6 +533,7 @@ struct PhysicsImpl {
     }
 
     void Gather() {
+        DropForgottenPairs();
         gatheredTriggers.clear();
         gatheredSolids.clear();
         const int n = dispatcher.getNumManifolds();
@@ -497,6 +593,8 @@ struct PhysicsImpl {
         for (Pair& p : gatheredSolids) p.manifold = nullptr;
         triggerPairs.swap(gatheredTriggers);
         solidPairs.swap(gatheredSolids);
+        // The pair lists are fresh from the manifolds now: no forgotten slot is named there.
+        if (unbuilt.empty()) forgotten.clear();
     }
 
     static void Receivers(const SceneObject& o, std::vector<Ref<Component>>& out) {
@@ -839,7 +937,7 @@ void PhysicsWorld::ComponentDeactivated(Component& c) {
 
 bool PhysicsWorld::Raycast(const vec3& origin, const vec3& direction, RaycastHit& out, float maxDistance,
                            uint32_t layerMask) {
-    if (autoSyncTransforms) SyncTransforms();
+    if (autoSyncTransforms) impl_->SyncForQuery();
     const float len = glm::length(direction);
     if (len < 1e-8f || !(maxDistance > 0)) return false;
     const vec3 dir = direction / len;
@@ -859,7 +957,7 @@ bool PhysicsWorld::Raycast(const vec3& origin, const vec3& direction, RaycastHit
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const vec3& origin, const vec3& direction, float maxDistance,
                                                  uint32_t layerMask) {
-    if (autoSyncTransforms) SyncTransforms();
+    if (autoSyncTransforms) impl_->SyncForQuery();
     std::vector<RaycastHit> hits;
     const float len = glm::length(direction);
     if (len < 1e-8f || !(maxDistance > 0)) return hits;
@@ -882,7 +980,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const vec3& origin, const vec3&
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const vec3& center, float radius, uint32_t layerMask) {
-    if (autoSyncTransforms) SyncTransforms();
+    if (autoSyncTransforms) impl_->SyncForQuery();
     btSphereShape sphere(std::max(radius, kMinSize));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);

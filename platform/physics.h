@@ -178,8 +178,11 @@ public:
 
     // Whether rays and overlap queries report triggers.
     bool queriesHitTriggers = true;
-    // Queries first bring moved transforms into the world. Turn off when many queries run
-    // per frame; they then see the world as of the last step (or the last SyncTransforms).
+    // Queries first bring new colliders and moved (or rescaled) transforms into the world;
+    // when no transform was written since, they skip that work, so many queries a frame cost
+    // one pass at most. Other edits of a collider's fields (size, center, trigger flag, layer)
+    // count from the next step or SyncTransforms(). Turned off, queries see the world as of
+    // the last step (or the last SyncTransforms).
     bool autoSyncTransforms = true;
     void SyncTransforms();
 

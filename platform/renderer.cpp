@@ -203,7 +203,7 @@ struct Texture {
     uint64_t lastUsed = 0;
 };
 
-constexpr uint64_t kTextKeepFrames = 120;
+constexpr uint64_t kTextKeepFrames = 120;  // a text not drawn for this long is dropped
 
 // The highest world y of a primitive placed by `model` (from its box of half extents).
 float TopOf(PrimitiveMesh kind, const glm::mat4& model) {
@@ -211,7 +211,49 @@ float TopOf(PrimitiveMesh kind, const glm::mat4& model) {
     float top = model[3][1];
     for (int a = 0; a < 3; ++a) top += std::abs(model[a][1]) * half[a];
     return top;
-}  // a text not drawn for this long is dropped
+}
+
+// The components of one type that are active and enabled, kept from the engine's activation
+// hooks, in the order the engine's own searches give them: objects as they were made, then
+// each object's components in order (ids rise with both).
+template <class T>
+class LiveComponents {
+public:
+    struct Entry {
+        uint64_t object;
+        uint64_t component;
+        Ref<T> ref;
+    };
+
+    void Activated(T& c) { added_.push_back({c.object().InstanceId(), c.InstanceId(), Ref<T>(&c)}); }
+    void Deactivated() { prune_ = true; }
+    void Scan(const Engine& engine) {
+        for (T* c : engine.FindComponents<T>())
+            if (c->isActiveAndEnabled()) Activated(*c);
+    }
+    const std::vector<Entry>& Items() {
+        if (prune_ || !added_.empty())
+            std::erase_if(live_, [](const Entry& e) { return !e.ref || !e.ref->isActiveAndEnabled(); });
+        prune_ = false;
+        if (!added_.empty()) {
+            for (Entry& e : added_)
+                if (e.ref && e.ref->isActiveAndEnabled()) live_.push_back(std::move(e));
+            added_.clear();
+            std::sort(live_.begin(), live_.end(), [](const Entry& a, const Entry& b) {
+                return std::tie(a.object, a.component) < std::tie(b.object, b.component);
+            });
+            live_.erase(std::unique(live_.begin(), live_.end(),
+                                    [](const Entry& a, const Entry& b) { return a.component == b.component; }),
+                        live_.end());
+        }
+        return live_;
+    }
+
+private:
+    std::vector<Entry> live_;
+    std::vector<Entry> added_;
+    bool prune_ = false;
+};
 
 }  // namespace
 
@@ -231,6 +273,13 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiVertices = 0;
     GLuint white = 0;
     Ref<Camera> camera;
+    // Kept from the hooks while this renderer is a module of the engine it draws; any other
+    // engine is searched each frame.
+    const Engine* hookedEngine = nullptr;
+    bool scanned = false;
+    LiveComponents<MeshRenderer> meshRenderers;
+    LiveComponents<Camera> cameras;
+    std::vector<MeshRenderer*> drawnRenderers;
     RenderStats stats;
     uint64_t frames = 0;
     std::map<int, TTF_Font*> fonts;
@@ -250,6 +299,8 @@ struct Renderer::Impl {
     void ResizeTargets();
     void DeleteTargets();
     void DrawScene(Engine& engine);
+    bool Tracks(const Engine& engine);
+    Camera* CameraFor(const Engine& engine);
     void DrawMeshes(Engine& engine);
     void DrawUi(Engine& engine);
     void DrawInstances(GpuMesh& mesh, const Instance* data, size_t count);
@@ -449,16 +500,31 @@ void Renderer::Impl::DrawShadows(const glm::mat4& viewProjection) {
     glEnable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::DrawMeshes(Engine& engine) {
-    Camera* cam = camera.get();
-    if (!cam || !cam->isActiveAndEnabled()) {
-        cam = nullptr;
-        for (Camera* c : engine.FindComponents<Camera>())
-            if (c->isActiveAndEnabled()) {
-                cam = c;
-                break;
-            }
+bool Renderer::Impl::Tracks(const Engine& engine) {
+    if (hookedEngine != &engine) return false;
+    if (!scanned) {
+        // What was active before the renderer joined the engine.
+        scanned = true;
+        meshRenderers.Scan(engine);
+        cameras.Scan(engine);
     }
+    return true;
+}
+
+Camera* Renderer::Impl::CameraFor(const Engine& engine) {
+    if (Camera* c = camera.get(); c && c->isActiveAndEnabled()) return c;
+    if (!Tracks(engine)) {
+        for (Camera* c : engine.FindComponents<Camera>())
+            if (c->isActiveAndEnabled()) return c;
+        return nullptr;
+    }
+    for (const auto& e : cameras.Items())
+        if (Camera* c = e.ref.get(); c && c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+void Renderer::Impl::DrawMeshes(Engine& engine) {
+    Camera* cam = CameraFor(engine);
     const vec4 background = cam ? cam->backgroundColor : vec4(0.0f, 0.0f, 0.0f, 1.0f);
     glClearColor(background.r, background.g, background.b, 1.0f);  // the picture is opaque
     glClearStencil(0);
@@ -471,7 +537,14 @@ void Renderer::Impl::DrawMeshes(Engine& engine) {
     for (auto& v : solid) v.clear();
     for (auto& v : casters) v.clear();
     for (auto& v : seeThrough) v.clear();
-    for (MeshRenderer* r : engine.FindComponents<MeshRenderer>()) {
+    drawnRenderers.clear();
+    if (Tracks(engine)) {
+        for (const auto& e : meshRenderers.Items())
+            if (MeshRenderer* r = e.ref.get()) drawnRenderers.push_back(r);
+    } else {
+        drawnRenderers = engine.FindComponents<MeshRenderer>();
+    }
+    for (MeshRenderer* r : drawnRenderers) {
         if (!r->isActiveAndEnabled()) continue;
         const auto kind = static_cast<size_t>(r->mesh);
         if (kind >= solid.size()) continue;
@@ -676,8 +749,7 @@ void Renderer::Impl::DrawUi(Engine& engine) {
     for (const UiDrawItem& item : ui->DrawList()) {
         PixelRect r{item.screenRect.min * toTarget, item.screenRect.max * toTarget};
         vec4 color = item.image ? item.image->color : item.text->color;
-        const UIButton* button = item.object ? item.object->GetComponentInParent<UIButton>() : nullptr;
-        if (button && !button->interactable) {
+        if (item.dimmed) {
             // Greyed and darker, so a button that cannot be pressed reads as such at a glance.
             const float grey = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
             color = vec4(glm::mix(vec3(color), vec3(grey), 0.6f) * 0.6f, color.a * 0.85f);
@@ -760,15 +832,24 @@ void Renderer::Render(Engine& engine) {
     if (drawFrames_) Draw(engine);
 }
 
-void Renderer::Draw(Engine& engine) { impl_->DrawScene(engine); }
+void Renderer::Draw(Engine& engine) {
+    if (!impl_->hookedEngine && engine.module<Renderer>() == this) impl_->hookedEngine = &engine;
+    impl_->DrawScene(engine);
+}
 
 void Renderer::SetCamera(Camera* camera) { impl_->camera = camera; }
 
-Camera* Renderer::CameraFor(Engine& engine) const {
-    if (Camera* c = impl_->camera.get(); c && c->isActiveAndEnabled()) return c;
-    for (Camera* c : engine.FindComponents<Camera>())
-        if (c->isActiveAndEnabled()) return c;
-    return nullptr;
+Camera* Renderer::CameraFor(Engine& engine) const { return impl_->CameraFor(engine); }
+
+void Renderer::ComponentActivated(Component& c) {
+    impl_->hookedEngine = &c.engine();
+    if (auto* r = dynamic_cast<MeshRenderer*>(&c)) impl_->meshRenderers.Activated(*r);
+    if (auto* cam = dynamic_cast<Camera*>(&c)) impl_->cameras.Activated(*cam);
+}
+
+void Renderer::ComponentDeactivated(Component& c) {
+    if (dynamic_cast<MeshRenderer*>(&c)) impl_->meshRenderers.Deactivated();
+    if (dynamic_cast<Camera*>(&c)) impl_->cameras.Deactivated();
 }
 
 void Renderer::WaitForGpu() const { glFinish(); }

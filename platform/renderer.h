@@ -79,6 +79,10 @@ public:
     void SetCamera(Camera* camera);
     Camera* CameraFor(Engine& engine) const;
 
+    // Keep the mesh renderers and cameras to draw, so a frame need not search the scene.
+    void ComponentActivated(Component& c) override;
+    void ComponentDeactivated(Component& c) override;
+
     // Blocks until the GPU has finished what was drawn (timing).
     void WaitForGpu() const;
 

@@ -70,21 +70,19 @@ public:
             if (T* c = t->object().template GetComponent<T>()) return c;
         return nullptr;
     }
-    // On this object or its descendants (depth first); inactive ones only when asked.
+    // On this object or its descendants (depth first); inactive ones only when asked. Both
+    // forms search nothing from an object that is not active in the hierarchy, and skip
+    // inactive descendants (in a template, where nothing is active in the hierarchy, the
+    // start object counts and its descendants' own active flags decide).
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
-        if (T* c = GetComponent<T>()) return c;
-        for (const Transform* child : transform_.children()) {
-            const SceneObject& o = child->object();
-            if (!includeInactive && !o.activeSelf()) continue;
-            if (T* c = o.template GetComponentInChildren<T>(includeInactive)) return c;
-        }
-        return nullptr;
+        return FirstInChildren<T>(includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return out;
         CollectInChildren<T>(out, includeInactive);
         return out;
     }
@@ -102,13 +100,26 @@ private:
     friend class Engine;
     friend class Transform;
     void Attach(std::unique_ptr<Component> c);
+    // Below the start object, a descendant and its subtree count when active itself.
+    template <class T>
+    T* FirstInChildren(bool includeInactive) const {
+        if (T* c = GetComponent<T>()) return c;
+        for (const Transform* child : transform_.children()) {
+            const SceneObject& o = child->object();
+            if (!includeInactive && !o.activeSelf_) continue;
+            if (T* c = o.template FirstInChildren<T>(includeInactive)) return c;
+        }
+        return nullptr;
+    }
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeSelf_) return;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (const Transform* child : transform_.children())
-            child->object().template CollectInChildren<T>(out, includeInactive);
+        for (const Transform* child : transform_.children()) {
+            const SceneObject& o = child->object();
+            if (!includeInactive && !o.activeSelf_) continue;
+            o.template CollectInChildren<T>(out, includeInactive);
+        }
     }
 
     Engine& engine_;

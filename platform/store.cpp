@@ -434,11 +434,22 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
     return value != nullptr ? *value : fallback;
 }
 
+// A write of the value (and type) the key already holds changes nothing on disk: skip it.
 void KeyValueStore::SetInt(const std::string& key, int32_t value) {
+    const auto it = backend_->cache.find(key);
+    if (it != backend_->cache.end()) {
+        const auto* held = std::get_if<int32_t>(&it->second);
+        if (held != nullptr && *held == value) return;
+    }
     if (backend_->WriteInt(key, value)) backend_->cache.insert_or_assign(key, value);
 }
 
 void KeyValueStore::SetString(const std::string& key, const std::string& value) {
+    const auto it = backend_->cache.find(key);
+    if (it != backend_->cache.end()) {
+        const auto* held = std::get_if<std::string>(&it->second);
+        if (held != nullptr && *held == value) return;
+    }
     if (backend_->WriteString(key, value)) backend_->cache.insert_or_assign(key, value);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/transform.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine.h"
 #include "platform/scene_object.h"
@@ -100,9 +101,17 @@ size_t Transform::SiblingIndex() const {
     return static_cast<size_t>(it - parent_->children_.begin());
 }
 
+namespace {
+// Shared by every engine in the process: stamps only need to be unique and increasing.
+std::atomic<uint64_t> gStamp{0};
+}  // namespace
+
+uint64_t Transform::NextStamp() { return gStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint64_t Transform::latestStamp() { return gStamp.load(std::memory_order_relaxed); }
+
 uint64_t Transform::version() const {
     uint64_t v = localVersion_;
-    for (const Transform* t = parent_; t; t = t->parent_) v += t->localVersion_;
+    for (const Transform* t = parent_; t; t = t->parent_) v = std::max(v, t->localVersion_);
     return v;
 }
 

@@ -60,13 +60,19 @@ public:
     bool IsChildOf(const Transform* other) const;  // true for itself too
     size_t SiblingIndex() const;
 
-    // Changes since the physics layer last looked (bumped on every write to this or a parent).
+    // Changes a cache can test for: every write to a transform takes a fresh stamp from one
+    // process-wide counter, and the version is the newest stamp along the parent chain, so it
+    // grows with any write to this transform or an ancestor and never repeats an old value,
+    // however the hierarchy is rearranged.
     uint64_t version() const;
+    // The newest stamp handed out to any transform: unchanged means no transform was written.
+    static uint64_t latestStamp();
 
 private:
     friend class SceneObject;
     friend class Engine;
-    void Touch() { ++localVersion_; }
+    void Touch() { localVersion_ = NextStamp(); }
+    static uint64_t NextStamp();
     SceneObject& owner_;
     vec3 localPosition_{0.0f};
     quat localRotation_{1, 0, 0, 0};

@@ -139,10 +139,13 @@ UiPlacement RootFor(const SceneObject& o, const Canvas* canvas) {
 }
 
 bool Raycastable(const SceneObject& o) {
-    for (const UIImage* img : o.GetComponents<UIImage>())
-        if (img->raycastTarget && img->isActiveAndEnabled()) return true;
-    for (const UIText* txt : o.GetComponents<UIText>())
-        if (txt->raycastTarget && txt->isActiveAndEnabled()) return true;
+    for (const auto& c : o.components()) {
+        if (const auto* img = dynamic_cast<const UIImage*>(c.get())) {
+            if (img->raycastTarget && img->isActiveAndEnabled()) return true;
+        } else if (const auto* txt = dynamic_cast<const UIText*>(c.get())) {
+            if (txt->raycastTarget && txt->isActiveAndEnabled()) return true;
+        }
+    }
     return false;
 }
 
@@ -200,62 +203,94 @@ PixelRect ScreenRectOf(const SceneObject& element) {
 struct UiModule::CanvasEntry {
     Canvas* canvas;
     SceneObject* object;
+    std::vector<uint64_t> place;  // root's id, then sibling indices down to the canvas
 };
 
-UiModule::UiModule(Engine& engine) : engine_(engine) {}
+UiModule::UiModule(Engine& engine) : engine_(engine) {
+    // Canvases that were up before the module joined; the hooks bring the later ones.
+    for (Canvas* c : engine.FindComponents<Canvas>())
+        if (c->isActiveAndEnabled()) canvases_.emplace_back(c);
+}
 
+// By sort order, then in hierarchy order: roots in the order they were made (their ids rise
+// with it), a parent before its children, earlier siblings first.
 std::vector<UiModule::CanvasEntry> UiModule::Canvases() const {
     std::vector<CanvasEntry> out;
-    std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
-        if (!o.activeInHierarchy()) return;
-        if (Canvas* c = o.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) out.push_back({c, &o});
-        for (Transform* child : o.transform().children()) visit(child->object());
-    };
-    for (SceneObject* root : engine_.RootObjects()) visit(*root);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const CanvasEntry& a, const CanvasEntry& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    out.reserve(canvases_.size());
+    for (const Ref<Canvas>& r : canvases_) {
+        Canvas* c = r.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        CanvasEntry e{c, &c->object(), {}};
+        const Transform* t = &c->transform();
+        for (; t->parent(); t = t->parent()) e.place.push_back(t->SiblingIndex());
+        e.place.push_back(t->object().InstanceId());
+        std::reverse(e.place.begin(), e.place.end());
+        out.push_back(std::move(e));
+    }
+    std::sort(out.begin(), out.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
+        if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+        return a.place < b.place;
+    });
     return out;
 }
 
-void UiModule::Walk(SceneObject& o, const Canvas& canvas, const UiPlacement& placement,
-                    const std::function<void(SceneObject&, const UiPlacement&)>& visit) const {
-    visit(o, placement);
+template <class Visit>
+void UiModule::Walk(SceneObject& o, const UiPlacement& placement, const UIButton* button, Visit& visit) const {
+    if (const UIButton* b = o.GetComponent<UIButton>()) button = b;
+    visit(o, placement, button);
     for (Transform* t : o.transform().children()) {
         SceneObject& child = t->object();
         if (!child.activeInHierarchy()) continue;
         if (const Canvas* c = child.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) continue;  // its own tree
-        Walk(child, canvas, ChildPlacement(placement, child), visit);
+        Walk(child, ChildPlacement(placement, child), button, visit);
     }
 }
 
-void UiModule::ForEachElement(
-    const std::function<void(SceneObject&, const Canvas&, const UiPlacement&)>& visit) const {
+// The visitor gets (object, canvas, placement, nearest button).
+template <class Visit>
+void UiModule::ForEachElement(Visit&& visit) const {
     for (const CanvasEntry& e : Canvases()) {
         const Canvas& canvas = *e.canvas;
-        Walk(*e.object, canvas, RootPlacement(canvas.size()),
-             [&](SceneObject& o, const UiPlacement& p) { visit(o, canvas, p); });
+        const Transform* above = e.object->transform().parent();
+        const UIButton* button = above ? above->object().GetComponentInParent<UIButton>() : nullptr;
+        auto inCanvas = [&](SceneObject& o, const UiPlacement& p, const UIButton* b) { visit(o, canvas, p, b); };
+        Walk(*e.object, RootPlacement(canvas.size()), button, inCanvas);
     }
 }
 
 std::vector<UiDrawItem> UiModule::DrawList() const {
     std::vector<UiDrawItem> out;
-    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p) {
-        const float s = canvas.scaleFactor();
+    const Canvas* lastCanvas = nullptr;
+    float s = 1.0f;
+    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p, const UIButton* button) {
+        if (&canvas != lastCanvas) {
+            lastCanvas = &canvas;
+            s = canvas.scaleFactor();
+        }
         const PixelRect r = p.canvasRect();
         const PixelRect screen{r.min * s, r.max * s};
-        for (const UIImage* img : o.GetComponents<UIImage>())
-            if (img->isActiveAndEnabled()) out.push_back({&o, &canvas, screen, img, nullptr, s});
-        for (const UIText* txt : o.GetComponents<UIText>())
-            if (txt->isActiveAndEnabled()) out.push_back({&o, &canvas, screen, nullptr, txt, s});
+        const bool dimmed = button && !button->interactable;
+        for (const auto& c : o.components())
+            if (const auto* img = dynamic_cast<const UIImage*>(c.get()); img && img->isActiveAndEnabled())
+                out.push_back({&o, &canvas, screen, img, nullptr, s, dimmed});
+        for (const auto& c : o.components())
+            if (const auto* txt = dynamic_cast<const UIText*>(c.get()); txt && txt->isActiveAndEnabled())
+                out.push_back({&o, &canvas, screen, nullptr, txt, s, dimmed});
     });
     return out;
 }
 
 SceneObject* UiModule::ElementAt(const vec2& screenPoint) const {
     SceneObject* top = nullptr;
-    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p) {
+    const Canvas* lastCanvas = nullptr;
+    vec2 point(0.0f);
+    ForEachElement([&](SceneObject& o, const Canvas& canvas, const UiPlacement& p, const UIButton*) {
+        if (&canvas != lastCanvas) {
+            lastCanvas = &canvas;
+            point = canvas.ScreenToCanvas(screenPoint);
+        }
         if (!Raycastable(o)) return;
-        if (p.canvasRect().Contains(canvas.ScreenToCanvas(screenPoint))) top = &o;  // later is on top
+        if (p.canvasRect().Contains(point)) top = &o;  // later is on top
     });
     return top;
 }
@@ -313,7 +348,7 @@ void UiModule::SceneUnloading(Engine&) {
 
 SceneObject* UiModule::FindElement(const std::string& name) const {
     SceneObject* found = nullptr;
-    ForEachElement([&](SceneObject& o, const Canvas&, const UiPlacement&) {
+    ForEachElement([&](SceneObject& o, const Canvas&, const UiPlacement&, const UIButton*) {
         if (!found && o.name() == name) found = &o;
     });
     return found;
@@ -332,6 +367,13 @@ void UiModule::SetScreenSize(const vec2& pixels) {
 
 void UiModule::ComponentActivated(Component& c) {
     if (auto* camera = dynamic_cast<Camera*>(&c)) camera->screenSize = screenSize_;
+    if (auto* canvas = dynamic_cast<Canvas*>(&c))
+        if (std::find(canvases_.begin(), canvases_.end(), canvas) == canvases_.end()) canvases_.emplace_back(canvas);
+}
+
+void UiModule::ComponentDeactivated(Component& c) {
+    if (dynamic_cast<Canvas*>(&c))
+        std::erase_if(canvases_, [&c](const Ref<Canvas>& r) { return !r || r.get() == &c; });
 }
 
 UiModule& AddUi(Engine& engine) {

@@ -135,6 +135,7 @@ struct UiDrawItem {
     const UIImage* image = nullptr;  // one of image and text is set
     const UIText* text = nullptr;
     float scale = 1.0f;  // canvas pixels to screen pixels (font sizes)
+    bool dimmed = false;  // its nearest button, on it or above it, is not interactable
 };
 
 class UiModule : public EngineModule {
@@ -148,6 +149,7 @@ public:
     // Cameras share it (their screen conversions), also those that become active later.
     void SetScreenSize(const vec2& pixels);
     void ComponentActivated(Component& c) override;
+    void ComponentDeactivated(Component& c) override;
     vec2 screenSize() const { return screenSize_; }
 
     // This frame's pointer (as of the UI events, after physics).
@@ -173,11 +175,16 @@ public:
 private:
     struct CanvasEntry;
     std::vector<CanvasEntry> Canvases() const;
-    void Walk(SceneObject& o, const Canvas& canvas, const UiPlacement& placement,
-              const std::function<void(SceneObject&, const UiPlacement&)>& visit) const;
-    void ForEachElement(const std::function<void(SceneObject&, const Canvas&, const UiPlacement&)>& visit) const;
+    // Visits every element of every canvas in drawing order, each with its placement and the
+    // nearest button on it or above it.
+    template <class Visit>
+    void ForEachElement(Visit&& visit) const;
+    template <class Visit>
+    void Walk(SceneObject& o, const UiPlacement& placement, const UIButton* button, Visit& visit) const;
 
     Engine& engine_;
+    // The active, enabled canvases, kept from the activation hooks (in no particular order).
+    std::vector<Ref<Canvas>> canvases_;
     vec2 screenSize_{1080.0f, 1920.0f};
     std::set<std::string> passThrough_{"UIRect", "UIImage", "UIText", "Canvas"};
     Ref<SceneObject> hovered_;

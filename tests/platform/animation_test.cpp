@@ -74,7 +74,8 @@ struct Rig {
     AnimatorController* controller = nullptr;
     std::vector<Call> calls;
 
-    explicit Rig(const std::string& controllerFields) {
+    // Problems of loading the controller fail the test unless `problemsOut` takes them.
+    explicit Rig(const std::string& controllerFields, std::vector<ContentProblem>* problemsOut = nullptr) {
         RegisterComponent<AnimProbe>();
         RegisterComponent<AnimOtherProbe>();
         engine.log().SetEcho(false);
@@ -83,7 +84,9 @@ struct Rig {
         auto lib = ContentLibrary::LoadFiles(
             engine, {{"anim/test.json", R"({"asset": "AnimatorController", "fields": )" + controllerFields + "}"}},
             problems);
-        for (const auto& p : problems) ADD_FAILURE() << p.ToString();
+        if (problemsOut) *problemsOut = problems;
+        else
+            for (const auto& p : problems) ADD_FAILURE() << p.ToString();
         controller = lib->AssetAs<AnimatorController>("anim/test.json");
         engine.SetContent(std::move(lib));
     }
@@ -486,20 +489,31 @@ struct ProblemCase {
     std::string name;
     std::string fields;
     std::string expected;  // a part of one problem's sentence
+    std::string pointer;   // where content loading reports it
 };
 
 class AnimControllerProblems : public ::testing::TestWithParam<ProblemCase> {};
 
-TEST_P(AnimControllerProblems, AreNamedInPlainWordsAndLoggedWhenAMachineUsesThem) {
+TEST_P(AnimControllerProblems, AreContentProblemsAndLoggedOnceWhenMachinesUseThem) {
     const ProblemCase& c = GetParam();
-    Rig rig(c.fields);
+    std::vector<ContentProblem> loadProblems;
+    Rig rig(c.fields, &loadProblems);
     ASSERT_NE(rig.controller, nullptr);
     const auto problems = rig.controller->Problems();
     ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems[0] + " / " + problems.back());
     EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+
+    ASSERT_EQ(loadProblems.size(), 1u) << loadProblems.back().ToString();
+    EXPECT_EQ(loadProblems[0], (ContentProblem{"anim/test.json", c.pointer, problems[0]}));
+
+    // Every clone of a unit binds the same controller: it is told about once, not per animator.
     rig.Figure("unit");
+    rig.Figure("unit 2");
     rig.engine.Frame();
-    EXPECT_TRUE(rig.engine.log().Contains(c.expected, LogLevel::Error));
+    int told = 0;
+    for (const auto& line : rig.engine.log().Lines())
+        told += line.level == LogLevel::Error && line.text.find(c.expected) != std::string::npos;
+    EXPECT_EQ(told, 1);
 }
 
 const std::string kIdle = R"({"name": "Idle", "clip": {"length": 1}})";
@@ -507,32 +521,33 @@ const std::string kIdle = R"({"name": "Idle", "clip": {"length": 1}})";
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnimControllerProblems,
     ::testing::Values(
-        ProblemCase{"NoStates", R"({"states": []})", "has no states"},
-        ProblemCase{"DuplicateState", "{\"states\": [" + kIdle + "," + kIdle + "]}", "two states are named 'Idle'"},
+        ProblemCase{"NoStates", R"({"states": []})", "has no states", "/fields/states"},
+        ProblemCase{"DuplicateState", "{\"states\": [" + kIdle + "," + kIdle + "]}", "two states are named 'Idle'", "/fields/states/1/name"},
         ProblemCase{"UnknownDefault", "{\"defaultState\": \"Run\", \"states\": [" + kIdle + "]}",
-                    "default state 'Run'"},
+                    "default state 'Run'", "/fields/defaultState"},
         ProblemCase{"EventAfterTheEnd",
                     R"({"states": [{"name": "Idle", "clip": {"length": 1, "events": [{"time": 1.5, "method": "Hit"}]}}]})",
-                    "event 'Hit' at 1.5"},
+                    "event 'Hit' at 1.5", "/fields/states/0/clip/events/0/time"},
         ProblemCase{"LoopOfNoLength", R"({"states": [{"name": "Idle", "clip": {"length": 0, "loop": true}}]})",
-                    "needs a length above 0"},
+                    "needs a length above 0", "/fields/states/0/clip/length"},
         ProblemCase{"UnknownTarget", "{\"states\": [" + kIdle + "], \"transitions\": [{\"to\": \"Run\", \"atEnd\": true}]}",
-                    "no state 'Run' to enter"},
+                    "no state 'Run' to enter", "/fields/transitions/0/to"},
         ProblemCase{"UnknownSource",
                     "{\"states\": [" + kIdle + "], \"transitions\": [{\"from\": \"Run\", \"to\": \"Idle\", \"atEnd\": true}]}",
-                    "no state 'Run' to leave"},
+                    "no state 'Run' to leave", "/fields/transitions/0/from"},
         ProblemCase{"UnknownParameter",
                     "{\"states\": [" + kIdle +
                         "], \"transitions\": [{\"from\": \"Idle\", \"to\": \"Idle\", \"conditions\": [{\"parameter\": "
                         "\"Walking\"}]}]}",
-                    "no parameter 'Walking'"},
+                    "no parameter 'Walking'", "/fields/transitions/0/conditions/0/parameter"},
         ProblemCase{"TriggerTestedForFalse",
                     "{\"parameters\": [{\"name\": \"Attack\", \"kind\": \"trigger\"}], \"states\": [" + kIdle +
                         "], \"transitions\": [{\"from\": \"Idle\", \"to\": \"Idle\", \"conditions\": [{\"parameter\": "
                         "\"Attack\", \"value\": false}]}]}",
-                    "trigger 'Attack' can only be tested for being set"},
+                    "trigger 'Attack' can only be tested for being set",
+                    "/fields/transitions/0/conditions/0/value"},
         ProblemCase{"AnyWithoutCondition", "{\"states\": [" + kIdle + "], \"transitions\": [{\"to\": \"Idle\"}]}",
-                    "would fire on every step"}),
+                    "would fire on every step", "/fields/transitions/0"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AnimController, ABrokenKindIsAContentProblem) {

@@ -183,6 +183,10 @@ TEST_F(Content, EachBreakIsReportedOnceWithItsFilePointerAndASentence) {
          {"units/archer_2.json", "/overrides/bow/children", "an override cannot change 'children'"}},
         {"unknown data asset type", "kinds/archer.json", R"({"asset": "CtKindAset"})",
          {"kinds/archer.json", "/asset", "unknown data asset type 'CtKindAset'"}},
+        {"animation controller with a transition to no state", "anim/walk.json",
+         R"({"asset": "AnimatorController", "fields": {"states": [{"name": "Idle", "clip": {"length": 1}}],
+             "transitions": [{"from": "Idle", "to": "Run", "atEnd": true}]}})",
+         {"anim/walk.json", "/fields/transitions/0/to", "transition 0 (Idle to Run): no state 'Run' to enter"}},
         {"unknown scene object key", "scenes/field.json", R"({"scene": "Field", "objects": [{"nmae": "x"}]})",
          {"scenes/field.json", "/objects/0/nmae", "unknown key 'nmae'"}},
     };

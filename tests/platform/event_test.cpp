@@ -123,6 +123,32 @@ TEST_F(Events, CallbacksMayChangeTheListWhileItIsRaised) {
     }
 }
 
+// A callback that raises the same event again: the inner raise sees the list as it is then,
+// and what it removes stays uncalled for the rest of the outer raise.
+TEST_F(Events, ARaiseInsideARaiseSeesTheListAsItIsThen) {
+    mk::Event<int> ev;
+    uint64_t late = 0, victim = 0;
+    ev.Add([&](int n) {
+        g_heard.push_back("outer " + std::to_string(n));
+        if (n != 1) return;
+        late = Say(ev, "late");
+        ev.Raise(2);
+    });
+    victim = ev.Add([&](int n) {
+        g_heard.push_back("victim " + std::to_string(n));
+        ev.Remove(victim);
+    });
+    Say(ev, "last");
+    ev.Raise(1);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"outer 1", "outer 2", "victim 2", "last 2", "late 2", "last 1"}));
+    EXPECT_EQ(ev.Count(), 3u);
+    g_heard.clear();
+    ev.Remove(late);
+    ev.Raise(3);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"outer 3", "last 3"}));
+    EXPECT_EQ(ev.Count(), 2u);
+}
+
 TEST_F(Events, SubscribersWhoseObjectIsDestroyedAreDropped) {
     EvListener* a = Listener("a");
     EvListener* b = Listener("b");

@@ -9,6 +9,7 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/sequence.h"
 
 namespace {
 
@@ -192,6 +193,51 @@ TEST_F(Lifecycle, FirstFrameAndFrameCallsAreSortedEvenWhenCreationWasNot) {
     const Calls sorted{"y.LcFirst", "x.LcMiddle", "y.LcLast", "x.LcLast"};
     EXPECT_EQ(OnlyKind(frame, "first"), sorted);
     EXPECT_EQ(OnlyKind(frame, "frame"), sorted);
+}
+
+// Enemies arrive, switch off and on, and die every few frames; the frame calls stay in
+// (type order, creation sequence) order throughout.
+TEST_F(Lifecycle, FrameOrderHoldsWhileComponentsComeAndGoFrameByFrame) {
+    struct Live {
+        int order;
+        int made;
+        LcBase* c;
+        std::string name;
+        bool on = true;
+    };
+    std::vector<Live> live;
+    int made = 0;
+    auto spawn = [&](int kind) {
+        mk::SceneObject* o = engine.CreateObject("o" + std::to_string(made));
+        LcBase* c = kind == 0 ? static_cast<LcBase*>(o->AddComponent<LcFirst>())
+                    : kind == 1 ? static_cast<LcBase*>(o->AddComponent<LcMiddle>())
+                                : static_cast<LcBase*>(o->AddComponent<LcLast>());
+        live.push_back({c->order(), made++, c, o->name() + "." + c->type().name});
+    };
+    for (int i = 0; i < 6; ++i) spawn(i % 3);
+    engine.Frame();
+    for (int frame = 0; frame < 12; ++frame) {
+        spawn((frame * 2 + 1) % 3);
+        if (frame % 2 == 0) spawn(frame % 3);
+        Live& toggled = live[static_cast<size_t>(frame * 5) % live.size()];
+        toggled.on = !toggled.on;
+        toggled.c->SetEnabled(toggled.on);
+        if (frame % 3 == 2) {
+            const size_t victim = static_cast<size_t>(frame * 7) % live.size();
+            engine.DestroyImmediate(&live[victim].c->object());
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+        }
+        Take();
+        engine.Frame();
+        std::vector<Live> expected;
+        for (const Live& l : live)
+            if (l.on) expected.push_back(l);
+        std::sort(expected.begin(), expected.end(),
+                  [](const Live& a, const Live& b) { return std::tie(a.order, a.made) < std::tie(b.order, b.made); });
+        Calls names;
+        for (const Live& l : expected) names.push_back(l.name);
+        ASSERT_EQ(OnlyKind(Take(), "frame"), names) << "frame " << frame;
+    }
 }
 
 TEST_F(Lifecycle, ComponentsMadeDuringFirstFrameCallsGetTheirFirstFrameInTheSamePass) {
@@ -397,6 +443,38 @@ TEST_F(Lifecycle, OnDestroyComesOnlyAfterOnCreate) {
     EXPECT_EQ(engine.ObjectCount(), 0u);
 }
 
+mk::Sequence Forever(int* ticks) {
+    for (;;) {
+        ++*ticks;
+        co_await mk::NextFrame();
+    }
+}
+
+// A component that was never enabled can still run a timed sequence while its object is
+// active; destroying the object (or an ancestor) ends it like any other.
+TEST_F(Lifecycle, DestructionEndsSequencesOfComponentsThatWereNeverEnabled) {
+    mk::SceneObject* prefab = engine.CreateTemplateObject("unit");
+    prefab->AddComponent<LcMiddle>()->SetEnabled(false);
+    engine.CreateTemplateObject("arm", prefab)->AddComponent<LcLast>()->SetEnabled(false);
+    for (bool destroyRoot : {false, true}) {
+        SCOPED_TRACE(destroyRoot ? "destroying the root" : "destroying the child");
+        mk::SceneObject* unit = engine.Clone(*prefab);
+        mk::SceneObject* arm = &unit->transform().children().at(0)->object();
+        int ticks = 0;
+        const mk::SequenceHandle h = arm->GetComponent<LcLast>()->StartSequence(Forever(&ticks), "forever");
+        ASSERT_TRUE(engine.IsRunning(h));
+        engine.Frame();
+        engine.Destroy(destroyRoot ? unit : arm);
+        engine.Frame();
+        const int before = ticks;
+        engine.RunFrames(3);
+        EXPECT_EQ(ticks, before);
+        EXPECT_FALSE(engine.IsRunning(h));
+        if (!destroyRoot) engine.DestroyImmediate(unit);
+    }
+    EXPECT_EQ(engine.RunningSequenceCount(), 0u);
+}
+
 // ---- look-ups ------------------------------------------------------------------------------
 
 class Lookups : public Lifecycle {};
@@ -441,6 +519,17 @@ TEST_F(Lookups, OnTheObjectItsParentsAndItsChildren) {
     EXPECT_EQ(root->GetComponentsInChildren<LcMiddle>(), (std::vector<LcMiddle*>{rootMiddle, midMiddle}));
     EXPECT_EQ(root->GetComponentsInChildren<LcMiddle>(true),
               (std::vector<LcMiddle*>{rootMiddle, hiddenLeafMiddle, midMiddle}));
+    // The single and the list form follow one rule: under an inactive parent neither finds
+    // anything unless asked for inactive ones.
+    for (mk::SceneObject* from : {root, hidden, hiddenLeaf, mid, leaf}) {
+        SCOPED_TRACE(from->name());
+        for (bool includeInactive : {false, true}) {
+            const auto all = from->GetComponentsInChildren<LcBase>(includeInactive);
+            EXPECT_EQ(from->GetComponentInChildren<LcBase>(includeInactive), all.empty() ? nullptr : all.front());
+        }
+    }
+    EXPECT_EQ(hiddenLeaf->GetComponentsInChildren<LcMiddle>(), std::vector<LcMiddle*>{});
+    EXPECT_EQ(hiddenLeaf->GetComponentsInChildren<LcMiddle>(true), std::vector<LcMiddle*>{hiddenLeafMiddle});
 
     // Engine-wide searches see active objects only.
     EXPECT_EQ(engine.FindObject("leaf"), leaf);
@@ -455,6 +544,7 @@ TEST_F(Lookups, TemplatesAreSearchableButNotPartOfTheWorld) {
     mk::SceneObject* part = engine.CreateTemplateObject("part", prefab);
     auto* partLast = part->AddComponent<LcLast>();
     EXPECT_EQ(prefab->GetComponentInChildren<LcLast>(), partLast);
+    EXPECT_EQ(prefab->GetComponentsInChildren<LcLast>(), std::vector<LcLast*>{partLast});
     EXPECT_FALSE(part->activeInHierarchy());
     EXPECT_EQ(engine.FindObject("part"), nullptr);
     EXPECT_EQ(engine.FindComponent<LcLast>(), nullptr);

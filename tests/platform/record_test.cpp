@@ -2,10 +2,12 @@
 // round trips, enums by name, and errors that say which field was wrong.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/json_record.h"
+#include "platform/math.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ struct RcBoard {
     std::vector<RcSlot> slots;
     RcSlot favourite;
     bool operator==(const RcBoard&) const = default;
+};
+
+struct RcPose {
+    static const char* StaticTypeName() { return "RcPose"; }
+    static void Reflect(mk::TypeBuilder<RcPose>& b) { b.Field("facing", &RcPose::facing); }
+    mk::quat facing{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace
@@ -126,6 +134,31 @@ TEST(Records, WrongKindsFailWithTheFieldNamed) {
         EXPECT_FALSE(mk::FromJson(c.text, b, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Rotations are written as Euler degrees, the form content files use.
+TEST(Records, RotationsRoundTripAsEulerDegrees) {
+    const mk::vec3 angles[] = {{0, 0, 0}, {0, 90, 0}, {30, -45, 10}, {-80, 170, 0}, {0, 0, -120}};
+    for (const mk::vec3& a : angles) {
+        SCOPED_TRACE(testing::Message() << a.x << "," << a.y << "," << a.z);
+        RcPose original;
+        original.facing = mk::QuatFromEuler(a);
+        const std::string text = mk::ToJson(original);
+        RcPose back;
+        std::string error;
+        ASSERT_TRUE(mk::FromJson(text, back, error)) << error << "\n" << text;
+        // q and -q are the same rotation.
+        EXPECT_NEAR(std::abs(glm::dot(back.facing, original.facing)), 1.0f, 1e-5f) << text;
+    }
+    RcPose quarter;
+    quarter.facing = mk::QuatFromEuler({0, 90, 0});
+    const std::string text = mk::ToJson(quarter);
+    RcPose fromContentForm;
+    std::string error;
+    ASSERT_TRUE(mk::FromJson(R"({"facing":[0,90,0]})", fromContentForm, error)) << error;
+    EXPECT_NEAR(std::abs(glm::dot(fromContentForm.facing, quarter.facing)), 1.0f, 1e-6f) << text;
+    EXPECT_FALSE(mk::FromJson(R"({"facing":[0,0,0,1]})", fromContentForm, error));
+    EXPECT_EQ(error, "facing expects an array of 3 numbers (Euler degrees)");
 }
 
 }  // namespace

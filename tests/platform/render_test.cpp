@@ -232,6 +232,66 @@ TEST_F(RenderScene, SeeThroughMaterialsBlendOverWhatIsBehind) {
     EXPECT_TRUE(Near(ScreenPixelOf(Frame(), {0, 0, 0}), {0.5f, 0, 0.5f, 1}, 0.03f));
 }
 
+// Meshes and cameras that were up before the renderer joined the engine are drawn, and so are
+// those that come, go and come back later. Without a camera set, the first camera made that is
+// active draws, also when it was switched off and on again after another one came up.
+TEST_F(RenderScene, MeshesAndCamerasAreDrawnAsTheyComeAndGo) {
+    mk::Engine local;
+    auto makeCamera = [&](const std::string& name, float yaw, const vec4& background) {
+        SceneObject* o = local.CreateObject(name);
+        o->transform().SetPosition({0, 0, -10});
+        o->transform().SetEulerAngles({0, yaw, 0});
+        auto* c = o->AddComponent<mk::Camera>();
+        c->backgroundColor = background;
+        return c;
+    };
+    auto makeBox = [&](float z, float scale, mk::Material* material) {
+        SceneObject* o = local.CreateObject("Box");
+        o->transform().SetPosition({0, 0, z});
+        o->transform().SetLocalScale(vec3(scale));
+        auto* m = o->AddComponent<mk::MeshRenderer>();
+        m->mesh = PrimitiveMesh::Box;
+        m->material = material;
+        return m;
+    };
+    mk::Camera* first = makeCamera("First", 0, kSky);
+    mk::MeshRenderer* box = makeBox(0, 1, red);
+    std::string why;
+    auto& r = local.AddModule(mk::Renderer::Create(Options(), why));
+    r.SetTargetSize(kWidth, kHeight);
+    auto centre = [&] {
+        local.Frame();
+        return r.ReadPixels().PixelAt(kWidth / 2, kHeight / 2);
+    };
+    EXPECT_TRUE(Near(centre(), {1, 0, 0, 1})) << "made before the renderer joined";
+
+    box->SetEnabled(false);
+    EXPECT_TRUE(Near(centre(), kSky));
+    box->SetEnabled(true);
+    EXPECT_TRUE(Near(centre(), {1, 0, 0, 1}));
+    mk::MeshRenderer* front = makeBox(-2, 1, blue);
+    EXPECT_TRUE(Near(centre(), {0, 0, 1, 1}));
+    local.Destroy(&front->object());
+    local.Frame();  // gone at the end of this one
+    EXPECT_TRUE(Near(centre(), {1, 0, 0, 1}));
+    EXPECT_EQ(r.stats().meshInstances, 1);
+
+    // The second camera looks away from the box, onto its own background.
+    const vec4 green{0.1f, 0.7f, 0.2f, 1};
+    mk::Camera* second = makeCamera("Second", 180, green);
+    EXPECT_EQ(r.CameraFor(local), first);
+    first->SetEnabled(false);
+    EXPECT_EQ(r.CameraFor(local), second);
+    EXPECT_TRUE(Near(centre(), green));
+    first->SetEnabled(true);
+    EXPECT_EQ(r.CameraFor(local), first);
+    EXPECT_TRUE(Near(centre(), {1, 0, 0, 1}));
+    r.SetCamera(second);
+    EXPECT_TRUE(Near(centre(), green));
+    second->object().SetActive(false);
+    EXPECT_EQ(r.CameraFor(local), first) << "a set camera that is off gives way to the first active one";
+}
+
 TEST_F(RenderScene, DrawCallsDependOnMeshKindsNotOnInstances) {
     struct Case {
         int boxes, spheres;

@@ -2,6 +2,8 @@
 // player sees, Euler angles in our axes, and turning to face a point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,57 @@ TEST_F(Transforms, LookAtFacesThePointFromWhereverTheObjectIs) {
     t.SetEulerAngles({0, 45, 0});
     t.LookAt(t.position());
     ExpectRot(t.rotation(), Euler(0, 45, 0));
+}
+
+// The physics layer keeps a transform's version to tell whether its object moved. Any write
+// to the transform or an ancestor, re-parenting included, must give a value never seen
+// before; writes elsewhere must leave it alone.
+TEST_F(Transforms, VersionNeverRepeatsAndIgnoresUnrelatedWrites) {
+    mk::Transform& a = Make("a");
+    mk::Transform& b = Make("b");
+    mk::Transform& item = Make("item", &a.object());
+    mk::Transform& other = Make("other");
+    // `a` written once more than `b`: a version made by adding up writes along the chain
+    // comes out the same after the move from `a` to `b` below.
+    a.SetPosition({5, 0, 0});
+    a.SetPosition({6, 0, 0});
+    b.SetPosition({0, 5, 0});
+    item.SetLocalPosition({1, 0, 0});
+
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        bool movesItem;
+    };
+    const Step steps[] = {
+        {"to b keeping the local pose", [&] { item.SetParent(&b, false); }, true},
+        {"write an unrelated object", [&] { other.SetPosition({1, 1, 1}); }, false},
+        {"move the new parent", [&] { b.SetPosition({0, 6, 0}); }, true},
+        {"write the old parent", [&] { a.SetLocalScale(vec3(2)); }, false},
+        {"back to a keeping the world pose", [&] { item.SetParent(&a); }, true},
+        {"scale the parent", [&] { a.SetLocalScale(vec3(3)); }, true},
+        {"to the root", [&] { item.SetParent(nullptr, false); }, true},
+        {"turn itself", [&] { item.SetLocalEulerAngles({0, 30, 0}); }, true},
+    };
+    std::vector<uint64_t> seen{item.version()};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const uint64_t stampBefore = mk::Transform::latestStamp();
+        st.write();
+        EXPECT_GT(mk::Transform::latestStamp(), stampBefore);
+        const uint64_t v = item.version();
+        if (st.movesItem) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), v), 0) << "version " << v << " seen before";
+            EXPECT_GT(v, seen.back());
+        } else {
+            EXPECT_EQ(v, seen.back());
+        }
+        seen.push_back(v);
+    }
+    const uint64_t stamp = mk::Transform::latestStamp();
+    (void)item.position();
+    (void)b.lossyScale();
+    EXPECT_EQ(mk::Transform::latestStamp(), stamp) << "reading writes nothing";
 }
 
 }  // namespace

@@ -391,6 +391,111 @@ TEST_F(UiScene, PlayScriptsFindElementsByNameAndSeeWhetherThePointerIsOverUi) {
     EXPECT_FALSE(ui->pointerOverUi());
 }
 
+// Canvases of one sort order stack in hierarchy order however they came up: roots in the order
+// they were made, a canvas inside another above the whole of it, and a canvas switched off and
+// on again back in its old place rather than on top.
+TEST_F(UiScene, CanvasesOfOneSortOrderStackInHierarchyOrder) {
+    auto sheetOn = [&](SceneObject* canvasHolder, const std::string& name) {
+        SceneObject* sheet = Element(name, canvasHolder, {0, 0}, {0, 0});
+        sheet->GetComponent<mk::UIRect>()->Stretch();
+        return sheet;
+    };
+    SceneObject* base = sheetOn(canvasObject, "Base");
+    SceneObject* early = engine.CreateObject("EarlyRoot");
+    SceneObject* late = engine.CreateObject("LateRoot");
+    late->AddComponent<mk::Canvas>();
+    sheetOn(late, "LateSheet");
+    // Its canvas comes up last, but its root was made before the other's.
+    SceneObject* earlyHolder = engine.CreateObject("EarlyHolder", early);
+    earlyHolder->AddComponent<mk::Canvas>();
+    sheetOn(earlyHolder, "EarlySheet");
+    EXPECT_EQ(NameAt({10, 10}), "LateSheet");
+
+    late->SetActive(false);
+    EXPECT_EQ(NameAt({10, 10}), "EarlySheet");
+    late->SetActive(true);
+    canvasObject->GetComponent<mk::Canvas>()->SetEnabled(false);
+    canvasObject->GetComponent<mk::Canvas>()->SetEnabled(true);
+    EXPECT_EQ(NameAt({10, 10}), "LateSheet") << "switched off and on, the first canvas stays at the bottom";
+
+    // A canvas inside the first one: above all of the first, below the later roots.
+    SceneObject* inner = engine.CreateObject("Inner", base);
+    inner->AddComponent<mk::Canvas>();
+    sheetOn(inner, "InnerSheet");
+    sheetOn(canvasObject, "BaseTop");  // a later sibling of the inner canvas's parent
+    late->SetActive(false);
+    earlyHolder->SetActive(false);
+    EXPECT_EQ(NameAt({10, 10}), "InnerSheet");
+    auto drawOrder = [&] {
+        std::vector<std::string> order;
+        for (const mk::UiDrawItem& item : ui->DrawList()) order.push_back(item.object->name());
+        return order;
+    };
+    EXPECT_EQ(drawOrder(), (std::vector<std::string>{"Base", "BaseTop", "InnerSheet"}));
+    inner->GetComponent<mk::Canvas>()->SetEnabled(false);
+    EXPECT_EQ(NameAt({10, 10}), "BaseTop") << "without its canvas it is one more element of the base";
+    EXPECT_EQ(drawOrder(), (std::vector<std::string>{"Base", "InnerSheet", "BaseTop"}));
+}
+
+TEST(UiCanvases, ThoseUpBeforeTheUiJoinedTheEngineCountAndDestroyedOnesLeave) {
+    mk::Engine engine;
+    SceneObject* first = engine.CreateObject("First");
+    first->AddComponent<mk::Canvas>();
+    SceneObject* sheet = engine.CreateObject("Sheet", first);
+    sheet->AddComponent<mk::UIRect>()->Stretch();
+    sheet->AddComponent<mk::UIImage>();
+    mk::UiModule& ui = mk::AddUi(engine);
+    SceneObject* hit = ui.ElementAt({10, 10});
+    EXPECT_EQ(hit, sheet);
+
+    engine.Destroy(first);
+    engine.Frame();
+    EXPECT_EQ(ui.ElementAt({10, 10}), nullptr);
+    EXPECT_TRUE(ui.DrawList().empty());
+}
+
+// An element is drawn dimmed when its nearest button, on it or on an ancestor (also above its
+// canvas), cannot be pressed; a pressable button nearer to it wins over one further up.
+TEST_F(UiScene, DrawItemsUnderAButtonThatCannotBePressedAreDimmed) {
+    SceneObject* panel = Element("Panel", nullptr, {0, 0}, {600, 600});
+    auto* panelButton = panel->AddComponent<mk::UIButton>();
+    SceneObject* label = engine.CreateObject("Label", panel);
+    label->AddComponent<mk::UIRect>();
+    label->AddComponent<mk::UIText>()->text = "Buy";
+    SceneObject* own = Element("Own", panel, {0, 0}, {100, 100});
+    auto* ownButton = own->AddComponent<mk::UIButton>();
+    Element("OwnChild", own, {0, 0}, {50, 50});
+    Element("Free", nullptr, {0, 300}, {100, 100});
+    // A canvas whose holder sits under a button.
+    SceneObject* holder = Element("Holder", nullptr, {0, -300}, {100, 100});
+    auto* holderButton = holder->AddComponent<mk::UIButton>();
+    SceneObject* nested = engine.CreateObject("Nested", holder);
+    nested->AddComponent<mk::Canvas>();
+    Element("NestedImage", nested, {0, 0}, {10, 10});
+
+    struct Case {
+        bool panel, own, holder;
+        std::vector<std::string> dimmed;  // in drawing order
+    };
+    const Case cases[] = {
+        {true, true, true, {}},
+        {false, true, true, {"Panel", "Label"}},
+        {true, false, true, {"Own", "OwnChild"}},
+        {false, false, true, {"Panel", "Label", "Own", "OwnChild"}},
+        {true, true, false, {"Holder", "NestedImage"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panel << ", own " << c.own << ", holder " << c.holder);
+        panelButton->interactable = c.panel;
+        ownButton->interactable = c.own;
+        holderButton->interactable = c.holder;
+        std::vector<std::string> dimmed;
+        for (const mk::UiDrawItem& item : ui->DrawList())
+            if (item.dimmed) dimmed.push_back(item.object->name());
+        EXPECT_EQ(dimmed, c.dimmed);
+    }
+}
+
 // Cameras convert screen points in the same pixels as the UI, including cameras that appear
 // after the screen size was set (a level's camera is cloned when the level starts).
 TEST(UiScreenSize, CamerasShareItWhenItChangesAndWhenTheyAppear) {
