@@ -8,7 +8,10 @@
 //   OnDestroy     once, when destroyed (only if OnCreate ran)
 // Creation, first-frame and per-frame calls run sorted by (type order, creation sequence).
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/reflect.h"
 #include "platform/ref.h"
@@ -35,6 +38,9 @@ public:
     void SetEnabled(bool on);
     // Active in the hierarchy and enabled.
     bool isActiveAndEnabled() const { return enableCalled_; }
+
+    bool isDestroyed() const { return destroyed_; }
+    bool isAttached() const { return object_ != nullptr; }
 
     virtual const TypeInfo& type() const = 0;
     int order() const;
@@ -84,6 +90,39 @@ private:
     bool destroyed_ = false;
 };
 
+// Every call from the engine into a component's code goes through here: a throw is caught,
+// logged as one error line naming the component's type, its object and the call, and the
+// engine goes on. Returns false when the call threw.
+void ReportComponentThrow(const Component& c, std::string_view call) noexcept;  // inside a catch
+template <class F>
+bool GuardedCall(const Component& c, std::string_view call, F&& f) noexcept {
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (...) {
+        ReportComponentThrow(c, call);
+        return false;
+    }
+}
+
+// The one path for calling a reflected method by name (button call lists, animation events,
+// scheduled calls, started sequences, play scripts): picks the method of that name whose
+// argument count fits, checks the arguments, then runs a plain method, or starts a timed
+// sequence owned by the component (which needs its object active).
+enum class CallStatus {
+    Called,        // a plain method ran
+    Started,       // a timed sequence was started (its handle in `*started`)
+    NoMethod,      // the type has no method of that name
+    BadArguments,  // the arguments do not fit the method
+    Inactive,      // a timed sequence, but the object is inactive or destroyed: not started
+    Threw,         // the method threw (already logged)
+};
+CallStatus CallByName(Component& c, const std::string& method, std::span<const Value> args = {},
+                      SequenceHandle* started = nullptr);
+inline bool Succeeded(CallStatus s) { return s == CallStatus::Called || s == CallStatus::Started; }
+// "a plain sentence" for a status that is not a success, e.g. "has no method 'X'".
+std::string Describe(CallStatus s, const Component& c, const std::string& method);
+
 // Declares the reflection hooks of a component or data asset class.
 #define MK_TYPE(Type)                                                        \
 public:                                                                      \
@@ -93,20 +132,23 @@ public:                                                                      \
                                                                              \
 private:
 
+// The registered record of T. Throws std::logic_error when T was never registered: a
+// component or asset type must be registered (with its order) before it is used.
 template <class T>
 const TypeInfo& TypeOf() {
-    static const TypeInfo* info = TypeRegistry::Get().Find(T::StaticTypeName());
-    if (!info) info = TypeRegistry::Get().Find(T::StaticTypeName());
-    return *info;
+    static const TypeInfo* cached = nullptr;
+    if (!cached) cached = &detail::RegisteredInfo(T::StaticTypeName(), typeid(T));
+    return *cached;
 }
 
-// Registers a component type under its own name with its execution order.
+// Registers a component type under its own name with its execution order. Registering it
+// again with the same order returns the same record; another order, or a name another C++
+// type holds already, throws std::logic_error.
 template <class T>
 TypeInfo& RegisterComponent(int order = 0) {
-    auto& reg = TypeRegistry::Get();
-    if (const TypeInfo* found = reg.Find(T::StaticTypeName())) return const_cast<TypeInfo&>(*found);
-    TypeInfo& info = reg.Add(T::StaticTypeName());
-    info.order = order;
+    bool fresh = false;
+    TypeInfo& info = detail::RegisterOnce(T::StaticTypeName(), typeid(T), order, fresh);
+    if (!fresh) return info;
     if constexpr (!std::is_abstract_v<T>) info.createComponent = [] { return std::make_unique<T>(); };
     info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
     TypeBuilder<T> b(info);

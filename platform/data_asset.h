@@ -22,9 +22,9 @@ private:
 
 template <class T>
 TypeInfo& RegisterAsset() {
-    auto& reg = TypeRegistry::Get();
-    if (const TypeInfo* found = reg.Find(T::StaticTypeName())) return const_cast<TypeInfo&>(*found);
-    TypeInfo& info = reg.Add(T::StaticTypeName());
+    bool fresh = false;
+    TypeInfo& info = detail::RegisterOnce(T::StaticTypeName(), typeid(T), 0, fresh);
+    if (!fresh) return info;
     info.createAsset = [] { return std::make_unique<T>(); };
     info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
     TypeBuilder<T> b(info);

@@ -267,7 +267,7 @@ void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
         if (!c || c->destroyed_ || !c->object_->activeInHierarchy_) continue;
         if (!c->created_) {
             c->created_ = true;
-            c->OnCreate();
+            GuardedCall(*c, "OnCreate", [&] { c->OnCreate(); });
         }
         if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && c->object_->activeInHierarchy_) Enable(*c);
     }
@@ -288,13 +288,13 @@ void Engine::Enable(Component& c) {
     frameAdded_.emplace_back(&c);
     frameListDirty_ = true;
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentActivated(c);
-    c.OnEnable();
+    GuardedCall(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) QueueFirstFrame(c);
 }
 
 void Engine::Disable(Component& c) {
     c.enableCalled_ = false;
-    c.OnDisable();
+    GuardedCall(c, "OnDisable", [&] { c.OnDisable(); });
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentDeactivated(c);
 }
 
@@ -309,7 +309,7 @@ void Engine::ComponentAttached(Component& c) {
     SceneObject& o = c.object();
     if (!o.activeInHierarchy_) return;
     c.created_ = true;
-    c.OnCreate();
+    GuardedCall(c, "OnCreate", [&] { c.OnCreate(); });
     if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && o.activeInHierarchy_) Enable(c);
 }
 
@@ -357,7 +357,7 @@ void Engine::DestroyNow(SceneObject& root) {
         for (Component* c : components) {
             if (c->created_ && !c->destroyed_) {
                 c->destroyed_ = true;
-                c->OnDestroy();
+                GuardedCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
             c->destroyed_ = true;
         }
@@ -377,7 +377,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.destroyed_ = true;
     StopAllSequences(c);
     if (c.enableCalled_) Disable(c);
-    if (c.created_) c.OnDestroy();
+    if (c.created_) GuardedCall(c, "OnDestroy", [&] { c.OnDestroy(); });
     auto& list = c.object_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
@@ -560,16 +560,11 @@ void Engine::AdvanceSequences() {
     for (auto& call : calls) {
         Component* c = call.owner.get();
         if (!c) continue;
-        const MethodInfo* m = c->type().FindMethod(call.method, 0);
-        bool called = false;
-        if (m && m->invoke) {
-            called = m->invoke(c, {});
-        } else if (m && m->start) {
-            Sequence seq = m->start(c, {});
-            called = seq.valid();
-            if (called && c->object().activeInHierarchy()) StartSequence(*c, std::move(seq), call.method);
-        }
-        if (!called) log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
+        const CallStatus status = CallByName(*c, call.method);
+        // A timed sequence due on an object deactivated meanwhile is dropped quietly, as its
+        // running sequences are.
+        if (!Succeeded(status) && status != CallStatus::Inactive && status != CallStatus::Threw)
+            log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
     }
 }
 
@@ -594,22 +589,10 @@ bool Engine::IsCallPending(const Component& owner, const std::string& method) co
 
 int Engine::CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args) {
     int called = 0;
-    Ref<SceneObject> alive(&target);
     std::vector<Ref<Component>> comps;
     for (const auto& c : target.components()) comps.emplace_back(c.get());
-    for (auto& ref : comps) {
-        Component* c = ref.get();
-        if (!c) continue;
-        const MethodInfo* m = c->type().FindMethod(method, args.size());
-        if (!m) continue;
-        if (m->invoke && m->invoke(c, args)) ++called;
-        else if (m->start) {
-            Sequence seq = m->start(c, args);
-            if (!seq.valid()) continue;
-            StartSequence(*c, std::move(seq), method);
-            ++called;
-        }
-    }
+    for (auto& ref : comps)
+        if (Component* c = ref.get(); c && Succeeded(CallByName(*c, method, args))) ++called;
     return called;
 }
 
@@ -635,7 +618,7 @@ void Engine::RunFirstFrameCalls() {
         c->firstFrameQueued_ = false;
         if (c->started_ || !c->enableCalled_ || c->destroyed_) continue;
         c->started_ = true;
-        c->OnFirstFrame();
+        GuardedCall(*c, "OnFirstFrame", [&] { c->OnFirstFrame(); });
     }
 }
 
@@ -671,7 +654,7 @@ void Engine::RunFrameCalls() {
     const size_t n = frameList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
-        if (c && c->enableCalled_ && c->started_ && !c->destroyed_) c->OnFrame();
+        if (c && c->enableCalled_ && c->started_ && !c->destroyed_) GuardedCall(*c, "OnFrame", [&] { c->OnFrame(); });
     }
 }
 

@@ -620,10 +620,10 @@ struct PhysicsImpl {
 
     static void Send(Component& to, const Event& e, Collider& other, const Collision* collision) {
         switch (e.type) {
-            case EventType::Enter: to.OnTriggerEnter(other); break;
-            case EventType::Stay: to.OnTriggerStay(other); break;
-            case EventType::Leave: to.OnTriggerLeave(other); break;
-            case EventType::Collision: to.OnCollision(*collision); break;
+            case EventType::Enter: GuardedCall(to, "OnTriggerEnter", [&] { to.OnTriggerEnter(other); }); break;
+            case EventType::Stay: GuardedCall(to, "OnTriggerStay", [&] { to.OnTriggerStay(other); }); break;
+            case EventType::Leave: GuardedCall(to, "OnTriggerLeave", [&] { to.OnTriggerLeave(other); }); break;
+            case EventType::Collision: GuardedCall(to, "OnCollision", [&] { to.OnCollision(*collision); }); break;
         }
     }
 

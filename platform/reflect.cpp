@@ -1,5 +1,7 @@
 #include "platform/reflect.h"
 
+#include <stdexcept>
+
 #include "platform/callbacks.h"
 #include "platform/component.h"
 #include "platform/engine.h"
@@ -61,11 +63,15 @@ TypeRegistry& TypeRegistry::Get() {
     return registry;
 }
 
-TypeInfo& TypeRegistry::Add(const std::string& name) {
+TypeInfo& TypeRegistry::Add(const std::string& name, std::type_index cppType) {
     auto& slot = types_[name];
     if (!slot) {
         slot = std::make_unique<TypeInfo>();
         slot->name = name;
+        slot->cppType = cppType;
+    } else if (slot->cppType != cppType) {
+        throw std::logic_error("type name '" + name + "' is already registered for another C++ type (" +
+                               slot->cppType.name() + ", now " + cppType.name() + ")");
     }
     return *slot;
 }
@@ -80,6 +86,30 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
     for (const auto& [n, t] : types_) out.push_back(t.get());
     return out;
 }
+
+namespace detail {
+const TypeInfo& RegisteredInfo(const char* name, std::type_index cppType) {
+    const TypeInfo* info = TypeRegistry::Get().Find(name);
+    if (!info) throw std::logic_error(std::string("type '") + name + "' is not registered");
+    if (info->cppType != cppType)
+        throw std::logic_error(std::string("type name '") + name + "' is registered for another C++ type");
+    return *info;
+}
+
+TypeInfo& RegisterOnce(const char* name, std::type_index cppType, int order, bool& fresh) {
+    auto& reg = TypeRegistry::Get();
+    const TypeInfo* found = reg.Find(name);
+    TypeInfo& info = reg.Add(name, cppType);  // throws for a name held by another C++ type
+    fresh = found == nullptr;
+    if (fresh) {
+        info.order = order;
+    } else if (info.order != order) {
+        throw std::logic_error(std::string("type '") + name + "' is registered already with execution order " +
+                               std::to_string(info.order) + ", not " + std::to_string(order));
+    }
+    return info;
+}
+}  // namespace detail
 
 bool InvokeByName(const TypeInfo& type, void* self, const std::string& name, std::span<const Value> args) {
     const MethodInfo* m = type.FindMethod(name, args.size());
@@ -105,16 +135,12 @@ void CallbackList::Invoke(Engine& engine) const {
             Component* c = ref.get();
             if (!c) continue;
             if (!e.component.empty() && !c->type().IsOrDerivesFrom(e.component)) continue;
-            const MethodInfo* m = c->type().FindMethod(e.method, args.size());
-            if (!m) continue;
-            if (m->invoke) called = m->invoke(c, args) || called;
-            else if (m->start) {
-                Sequence seq = m->start(c, args);
-                if (seq.valid()) {
-                    c->StartSequence(std::move(seq), e.method);
-                    called = true;
-                }
-            }
+            const CallStatus status = CallByName(*c, e.method, args);
+            if (status == CallStatus::NoMethod) continue;
+            if (status == CallStatus::Inactive || status == CallStatus::BadArguments)
+                engine.log().Error("click call '" + e.method + "' on '" + target->name() + "': " +
+                                   Describe(status, *c, e.method));
+            called = true;
             if (!e.component.empty()) break;
         }
         if (!called)

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -31,6 +32,7 @@ namespace mk {
 class Component;
 class DataAsset;
 class SceneObject;
+struct ContentCheck;
 struct TypeInfo;
 
 // A by-name call's argument.
@@ -95,6 +97,11 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> createComponent;
     std::function<std::unique_ptr<DataAsset>()> createAsset;
     std::function<bool(const Object*)> isInstance;
+    // The C++ type registered under this name: one name, one type.
+    std::type_index cppType = typeid(void);
+    // The type's own content rules beyond field kinds (run by validate and when a run starts,
+    // for every component of this type in a template or scene file).
+    std::function<void(const Component&, ContentCheck&)> checkContent;
 
     const FieldInfo* FindField(const std::string& n) const;
     // The method of that name whose argument count matches (first by name when none does).
@@ -107,13 +114,25 @@ struct TypeInfo {
 class TypeRegistry {
 public:
     static TypeRegistry& Get();
-    TypeInfo& Add(const std::string& name);
+    // The record of `name` for C++ type `cppType`, created on first use. Throws
+    // std::logic_error when the name already belongs to another C++ type.
+    TypeInfo& Add(const std::string& name, std::type_index cppType);
     const TypeInfo* Find(const std::string& name) const;
     std::vector<const TypeInfo*> All() const;
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>> types_;
 };
+
+namespace detail {
+// The record of a registered type; throws std::logic_error naming the type when it was never
+// registered (or its name belongs to another C++ type).
+const TypeInfo& RegisteredInfo(const char* name, std::type_index cppType);
+// Registration of a component or asset type: `fresh` is set when the record is new and still
+// to be filled. Throws std::logic_error for a name held by another C++ type, or for the same
+// type registered again with another execution order.
+TypeInfo& RegisterOnce(const char* name, std::type_index cppType, int order, bool& fresh);
+}  // namespace detail
 
 // ---- value type descriptions --------------------------------------------------------------
 
@@ -265,6 +284,14 @@ public:
         return *this;
     }
 
+    // A content rule of this type: `void T::CheckContent(ContentCheck&) const`.
+    TypeBuilder& ContentRule(void (T::*check)(ContentCheck&) const) {
+        info_.checkContent = [check](const Component& c, ContentCheck& out) {
+            (static_cast<const T&>(c).*check)(out);
+        };
+        return *this;
+    }
+
     // Takes over the fields and methods of a reflected base class.
     template <class B>
     TypeBuilder& Inherit() {
@@ -358,8 +385,8 @@ namespace detail {
 template <class T>
 const TypeInfo& EnsureRecord() {
     auto& reg = TypeRegistry::Get();
-    if (const TypeInfo* found = reg.Find(T::StaticTypeName())) return *found;
-    TypeInfo& info = reg.Add(T::StaticTypeName());
+    if (const TypeInfo* found = reg.Find(T::StaticTypeName()); found && found->cppType == typeid(T)) return *found;
+    TypeInfo& info = reg.Add(T::StaticTypeName(), typeid(T));
     TypeBuilder<T> b(info);
     T::Reflect(b);
     return info;

@@ -32,6 +32,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
+    (void)c->type();  // an unregistered type stops here, before anything is attached
     c->object_ = this;
     components_.push_back(std::move(c));
     engine_.ComponentAttached(*components_.back());

@@ -164,10 +164,12 @@ void SendToAll(SceneObject& target, Fn fn) {
 void SendClick(SceneObject& target) {
     const std::vector<Ref<Component>> comps = Snapshot(target);
     for (const Ref<Component>& r : comps)
-        if (auto* b = dynamic_cast<UIButton*>(r.get()); b && b->isActiveAndEnabled()) b->OnPointerClick();
+        if (auto* b = dynamic_cast<UIButton*>(r.get()); b && b->isActiveAndEnabled())
+            GuardedCall(*b, "OnPointerClick", [&] { b->OnPointerClick(); });
     for (const Ref<Component>& r : comps) {
         Component* c = r.get();
-        if (c && !dynamic_cast<UIButton*>(c) && c->isActiveAndEnabled()) c->OnPointerClick();
+        if (c && !dynamic_cast<UIButton*>(c) && c->isActiveAndEnabled())
+            GuardedCall(*c, "OnPointerClick", [&] { c->OnPointerClick(); });
     }
 }
 
@@ -325,13 +327,13 @@ void UiModule::PointerEvents(Engine& engine) {
     if (input->pointerArrived()) hovered_.Reset();
     if (target != hovered_.get()) {
         hovered_ = target;
-        if (target) SendToAll(*target, [](Component& c) { c.OnPointerEnter(); });
+        if (target) SendToAll(*target, [](Component& c) { GuardedCall(c, "OnPointerEnter", [&] { c.OnPointerEnter(); }); });
     }
     // A handler may have destroyed or switched off the target; Refs and the activity checks
     // keep the later steps away from it.
     if (input->pointerPressed()) {
         pressed_ = target;
-        if (target && target->activeInHierarchy()) SendToAll(*target, [](Component& c) { c.OnPointerPress(); });
+        if (target && target->activeInHierarchy()) SendToAll(*target, [](Component& c) { GuardedCall(c, "OnPointerPress", [&] { c.OnPointerPress(); }); });
     }
     if (input->pointerReleased()) {
         SceneObject* down = pressed_.get();
