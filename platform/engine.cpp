@@ -6,29 +6,10 @@
 
 #include "platform/callbacks.h"
 #include "platform/content.h"
+#include "platform/engine_records.h"
 #include "platform/platform_types.h"
 
 namespace mk {
-
-struct Engine::RunningSequence {
-    uint64_t id = 0;
-    Ref<Component> owner;
-    const Component* ownerRaw = nullptr;
-    std::string name;
-    Sequence::Handle handle;
-    double wakeTime = 0;
-    uint64_t wakeFrame = 0;
-    bool dead = false;
-    bool running = false;
-};
-
-struct Engine::PendingCall {
-    Ref<Component> owner;
-    const Component* ownerRaw = nullptr;
-    std::string method;
-    double due = 0;
-    bool done = false;
-};
 
 struct Engine::Delayed {
     Ref<Object> target;
@@ -44,6 +25,33 @@ bool Earlier(const Component* a, const Component* b) {
 constexpr double kTimeEpsilon = 1e-7;
 }  // namespace
 
+// Marks a pass in which the engine holds on to parts of the world (lists of components being
+// destroyed, started or receiving contacts): immediate destruction waits for its end.
+class Engine::PassScope {
+public:
+    PassScope(Engine& e, const char* name) : e_(e) {
+        if (e_.passDepth_++ == 0) e_.passName_ = name;
+    }
+    ~PassScope() {
+        if (--e_.passDepth_ > 0) return;
+        e_.passName_ = nullptr;
+        e_.FlushDeferredDestroys();
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    Engine& e_;
+};
+
+void Engine::FlushDeferredDestroys() {
+    while (!deferredImmediate_.empty()) {
+        auto list = std::move(deferredImmediate_);
+        deferredImmediate_.clear();
+        for (auto& ref : list) DestroyImmediate(ref.get());
+    }
+}
+
 Engine::Engine(EngineOptions options)
     : options_(options),
       random_(options.seed),
@@ -55,9 +63,7 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
     // Tear the world down without lifecycle calls: components may not outlive their engine.
-    for (auto& s : sequences_)
-        if (s->handle) s->handle.destroy();
-    sequences_.clear();
+    DestroyAllSequences();
     for (auto& o : objects_)
         if (o) o->transform_.children_.clear(), o->transform_.parent_ = nullptr;
     objects_.clear();
@@ -121,114 +127,6 @@ std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) con
 void Engine::KeepAcrossLoads(SceneObject& obj) {
     Transform* root = obj.transform().root();
     root->object().keepAcrossLoads_ = true;
-}
-
-// ---- cloning ------------------------------------------------------------------------------
-
-namespace {
-void RemapField(const TypeDesc& desc, void* field, const std::map<Object*, Object*>& map) {
-    if (!desc.hasRefs) return;
-    switch (desc.kind) {
-        case FieldKind::ObjectRef:
-        case FieldKind::ComponentRef:
-        case FieldKind::AssetRef: {
-            Object* target = desc.getRef(field);
-            if (!target) return;
-            auto it = map.find(target);
-            if (it != map.end()) desc.setRef(field, it->second);
-            return;
-        }
-        case FieldKind::List: {
-            const size_t n = desc.size(field);
-            for (size_t i = 0; i < n; ++i) RemapField(*desc.element, desc.at(field, i), map);
-            return;
-        }
-        case FieldKind::Record:
-            for (const auto& f : desc.record->fields) RemapField(*f.type, f.access(field), map);
-            return;
-        case FieldKind::Callbacks:
-            for (auto& e : static_cast<CallbackList*>(field)->entries) {
-                auto it = map.find(e.target.get());
-                if (it != map.end()) e.target.Reset(dynamic_cast<SceneObject*>(it->second));
-            }
-            return;
-        default:
-            return;
-    }
-}
-}  // namespace
-
-SceneObject* Engine::CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
-                               std::vector<std::pair<Component*, Component*>>& pairs) {
-    // Built outside the world (as a template) so no lifecycle call sees a half-made copy.
-    SceneObject* copy = NewObject(original.name(), nullptr, true);
-    copy->tag_ = original.tag_;
-    copy->layer_ = original.layer_;
-    copy->activeSelf_ = original.activeSelf_;
-    copy->contentId_ = original.contentId_;
-    copy->transform_.localPosition_ = original.transform_.localPosition_;
-    copy->transform_.localRotation_ = original.transform_.localRotation_;
-    copy->transform_.localScale_ = original.transform_.localScale_;
-    map[&original] = copy;
-    for (const auto& c : original.components_) {
-        const TypeInfo& type = c->type();
-        if (!type.createComponent) continue;
-        auto fresh = type.createComponent();
-        fresh->object_ = copy;
-        fresh->enabled_ = c->enabled_;
-        fresh->seq_ = ++nextComponentSeq_;
-        map[c.get()] = fresh.get();
-        pairs.emplace_back(c.get(), fresh.get());
-        copy->components_.push_back(std::move(fresh));
-    }
-    for (Transform* child : original.transform_.children_) {
-        SceneObject* childCopy = CloneTree(child->object(), map, pairs);
-        childCopy->transform_.parent_ = &copy->transform_;
-        copy->transform_.children_.push_back(&childCopy->transform_);
-    }
-    return copy;
-}
-
-void Engine::FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
-                          const std::vector<std::pair<Component*, Component*>>& pairs) {
-    for (const auto& [from, to] : pairs) {
-        for (const auto& f : to->type().fields) {
-            f.type->copy(f.access(to), f.access(from));
-            RemapField(*f.type, f.access(to), map);
-        }
-    }
-    for (const auto& [from, to] : map) {
-        (void)from;
-        if (auto* so = dynamic_cast<SceneObject*>(to)) so->isTemplate_ = false;
-    }
-    RefreshActivation(roots);
-}
-
-SceneObject* Engine::Clone(SceneObject& original, SceneObject* parent) {
-    std::map<Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    SceneObject* copy = CloneTree(original, map, pairs);
-    if (parent) {
-        copy->transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&copy->transform_);
-    }
-    FinishClones({copy}, map, pairs);
-    return copy;
-}
-
-SceneObject* Engine::Clone(SceneObject& original, const vec3& position, const quat& rotation,
-                           SceneObject* parent) {
-    std::map<Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    SceneObject* copy = CloneTree(original, map, pairs);
-    if (parent) {
-        copy->transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&copy->transform_);
-    }
-    copy->transform_.SetPosition(position);
-    copy->transform_.SetRotation(rotation);
-    FinishClones({copy}, map, pairs);
-    return copy;
 }
 
 // ---- activation ---------------------------------------------------------------------------
@@ -331,12 +229,18 @@ void Engine::Destroy(Object* target, float delay) {
 }
 
 void Engine::DestroyImmediate(Object* target) {
+    if (!target) return;
+    if (passDepth_ > 0) {
+        deferredImmediate_.emplace_back(target);
+        return;
+    }
     if (auto* o = dynamic_cast<SceneObject*>(target)) DestroyNow(*o);
     else if (auto* c = dynamic_cast<Component*>(target)) DestroyComponentNow(*c);
 }
 
 void Engine::DestroyNow(SceneObject& root) {
     if (root.markedForDestroy_) return;
+    PassScope pass(*this, "a destruction pass");
     std::vector<SceneObject*> tree;
     std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
@@ -349,12 +253,14 @@ void Engine::DestroyNow(SceneObject& root) {
     RefreshActivation({&root});  // disables whatever was active
     for (SceneObject* o : tree) {
         // OnDestroy may add or remove components of the object: go over a copy of the list.
-        std::vector<Component*> components;
-        for (const auto& c : o->components_) components.push_back(c.get());
+        std::vector<Ref<Component>> components;
+        for (const auto& c : o->components_) components.emplace_back(c.get());
         // Their timed sequences are stopped already: deactivation above stops those of every
         // component (enabled or not) of every object that was active, and nothing can run one
         // on an object that was not.
-        for (Component* c : components) {
+        for (const Ref<Component>& ref : components) {
+            Component* c = ref.get();
+            if (!c) continue;
             if (c->created_ && !c->destroyed_) {
                 c->destroyed_ = true;
                 GuardedCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
@@ -373,6 +279,7 @@ void Engine::DestroyNow(SceneObject& root) {
 
 void Engine::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
+    PassScope pass(*this, "a destruction pass");
     // Marked first, so a destroy asked for again from its own OnDisable / OnDestroy is a no-op.
     c.destroyed_ = true;
     StopAllSequences(c);
@@ -405,8 +312,17 @@ bool Engine::LoadScene(const std::string& name) {
         log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
         return false;
     }
+    CancelAsyncLoad("a load of '" + name + "' was asked for");
     pendingScene_ = name;
     return true;
+}
+
+void Engine::CancelAsyncLoad(const std::string& why) {
+    if (!asyncLoad_) return;
+    log_.Info("loading scene '" + asyncLoad_->name_ + "' cancelled: " + why);
+    asyncLoad_->cancelled_ = true;
+    asyncLoad_->done_ = true;
+    asyncLoad_.reset();
 }
 
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
@@ -414,6 +330,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
         log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
         return nullptr;
     }
+    CancelAsyncLoad("a load of '" + name + "' was asked for");
     asyncLoad_ = std::make_shared<SceneLoad>();
     asyncLoad_->name_ = name;
     return asyncLoad_;
@@ -424,17 +341,22 @@ bool Engine::LoadSceneNow(const std::string& name) {
         log_.Error("cannot load scene '" + name + "': no scene of that name is registered");
         return false;
     }
+    if (passDepth_ > 0) {
+        log_.Error("LoadSceneNow('" + name + "') refused during " + passName_ +
+                   ": use LoadScene, which switches scenes at the end of the frame");
+        return false;
+    }
+    CancelAsyncLoad("a load of '" + name + "' was asked for");
     SwitchScene(name);
     return true;
 }
 
 void Engine::SwitchScene(const std::string& name) {
+    PassScope pass(*this, "a scene switch");
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->SceneUnloading(*this);
     for (SceneObject* root : RootObjects())
         if (!root->keepsAcrossLoads()) DestroyNow(*root);
-    pendingCalls_.erase(std::remove_if(pendingCalls_.begin(), pendingCalls_.end(),
-                                       [](const PendingCall& p) { return !p.owner; }),
-                        pendingCalls_.end());
+    DropOrphanCalls();
     SceneObject* scene = scenes_[name].get();
     sceneName_ = name;
     std::map<Object*, Object*> map;
@@ -443,148 +365,6 @@ void Engine::SwitchScene(const std::string& name) {
     for (Transform* child : std::vector<Transform*>(scene->transform_.children_))
         roots.push_back(CloneTree(child->object(), map, pairs));
     FinishClones(roots, map, pairs);
-}
-
-// ---- sequences and scheduled calls --------------------------------------------------------
-
-SequenceHandle Engine::StartSequence(Component& owner, Sequence seq, std::string name) {
-    if (!seq.valid()) return {};
-    if (!owner.object().activeInHierarchy() || owner.destroyed_) {
-        log_.Error("timed sequence '" + name + "' not started: '" + owner.object().name() + "' is inactive");
-        return {};
-    }
-    auto s = std::make_unique<RunningSequence>();
-    s->id = ++nextSequenceId_;
-    s->owner = &owner;
-    s->ownerRaw = &owner;
-    s->name = std::move(name);
-    s->handle = seq.release();
-    RunningSequence& ref = *s;
-    sequences_.push_back(std::move(s));
-    const SequenceHandle h{ref.id};
-    Resume(ref);
-    return h;
-}
-
-void Engine::Resume(RunningSequence& s) {
-    s.running = true;
-    ++resumeDepth_;
-    s.handle.resume();
-    --resumeDepth_;
-    s.running = false;
-    auto& promise = s.handle.promise();
-    if (s.handle.done()) {
-        if (promise.error) {
-            try {
-                std::rethrow_exception(promise.error);
-            } catch (const std::exception& e) {
-                log_.Error("timed sequence '" + s.name + "' failed: " + e.what());
-            } catch (...) {
-                log_.Error("timed sequence '" + s.name + "' failed");
-            }
-        }
-        s.dead = true;
-        return;
-    }
-    if (promise.wait.kind == SequenceWait::Kind::Seconds) {
-        s.wakeTime = time_ + promise.wait.seconds;
-        s.wakeFrame = 0;
-    } else {
-        s.wakeTime = 0;
-        s.wakeFrame = frameCount_ + 1;
-    }
-}
-
-void Engine::StopSequence(SequenceHandle h) {
-    for (auto& s : sequences_)
-        if (s->id == h.id) s->dead = true;
-}
-
-void Engine::StopSequences(const Component& owner, const std::string& name) {
-    for (auto& s : sequences_)
-        if (s->ownerRaw == &owner && s->name == name) s->dead = true;
-}
-
-void Engine::StopAllSequences(const Component& owner) {
-    for (auto& s : sequences_)
-        if (s->ownerRaw == &owner) s->dead = true;
-}
-
-bool Engine::IsRunning(SequenceHandle h) const {
-    for (const auto& s : sequences_)
-        if (s->id == h.id) return !s->dead;
-    return false;
-}
-
-size_t Engine::RunningSequenceCount() const {
-    size_t n = 0;
-    for (const auto& s : sequences_) n += s->dead ? 0 : 1;
-    return n;
-}
-
-void Engine::CompactSequences() {
-    if (resumeDepth_ > 0) return;
-    std::erase_if(sequences_, [](const std::unique_ptr<RunningSequence>& s) {
-        if (!s->dead || s->running) return false;
-        s->handle.destroy();
-        return true;
-    });
-}
-
-void Engine::AdvanceSequences() {
-    const size_t n = sequences_.size();
-    for (size_t i = 0; i < n && i < sequences_.size(); ++i) {
-        RunningSequence& s = *sequences_[i];
-        if (s.dead) continue;
-        if (!s.owner) {
-            s.dead = true;
-            continue;
-        }
-        const bool due = s.wakeFrame ? frameCount_ >= s.wakeFrame : time_ + kTimeEpsilon >= s.wakeTime;
-        if (due) Resume(s);
-    }
-    CompactSequences();
-
-    // Scheduled calls, in the order they fall due.
-    std::vector<size_t> dueCalls;
-    for (size_t i = 0; i < pendingCalls_.size(); ++i)
-        if (!pendingCalls_[i].done && time_ + kTimeEpsilon >= pendingCalls_[i].due) dueCalls.push_back(i);
-    std::stable_sort(dueCalls.begin(), dueCalls.end(),
-                     [&](size_t a, size_t b) { return pendingCalls_[a].due < pendingCalls_[b].due; });
-    std::vector<PendingCall> calls;
-    for (size_t i : dueCalls) {
-        pendingCalls_[i].done = true;
-        calls.push_back(pendingCalls_[i]);
-    }
-    std::erase_if(pendingCalls_, [](const PendingCall& p) { return p.done; });
-    for (auto& call : calls) {
-        Component* c = call.owner.get();
-        if (!c) continue;
-        const CallStatus status = CallByName(*c, call.method);
-        // A timed sequence due on an object deactivated meanwhile is dropped quietly, as its
-        // running sequences are.
-        if (!Succeeded(status) && status != CallStatus::Inactive && status != CallStatus::Threw)
-            log_.Error("scheduled call '" + call.method + "' found no method on '" + c->type().name + "'");
-    }
-}
-
-void Engine::CallLater(Component& owner, const std::string& method, float delay) {
-    PendingCall p;
-    p.owner = &owner;
-    p.ownerRaw = &owner;
-    p.method = method;
-    p.due = time_ + std::max(0.0f, delay);
-    pendingCalls_.push_back(std::move(p));
-}
-
-void Engine::CancelCallLater(const Component& owner, const std::string& method) {
-    std::erase_if(pendingCalls_, [&](const PendingCall& p) { return p.ownerRaw == &owner && p.method == method; });
-}
-
-bool Engine::IsCallPending(const Component& owner, const std::string& method) const {
-    for (const auto& p : pendingCalls_)
-        if (p.ownerRaw == &owner && p.method == method && p.owner) return true;
-    return false;
 }
 
 int Engine::CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args) {
@@ -599,6 +379,7 @@ int Engine::CallOnObject(SceneObject& target, const std::string& method, std::sp
 // ---- the frame ----------------------------------------------------------------------------
 
 void Engine::RunFirstFrameCalls() {
+    PassScope pass(*this, "the first-frame calls");
     auto later = [](const Ref<Component>& a, const Ref<Component>& b) {
         const Component* ca = a.get();
         const Component* cb = b.get();
@@ -676,7 +457,10 @@ void Engine::Frame(double dt) {
             physicsAccumulator_ = 0;  // a slow frame drops the backlog instead of snowballing
             break;
         }
-        for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->FixedStep(*this, step);
+        {
+            PassScope pass(*this, "a physics step");
+            for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->FixedStep(*this, step);
+        }
         physicsAccumulator_ -= step;
         ++steps;
     }

@@ -58,10 +58,13 @@ struct EngineOptions {
 
 // Progress of an asynchronous scene load: rises to 0.9 while preparing, holds there until
 // activation is allowed, then the scene switches at the end of that frame and it reads 1.
+// A newer load (asynchronous or not) cancels a pending one: the older handle then reports
+// done and cancelled, and its scene never switches in.
 class SceneLoad {
 public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
+    bool isCancelled() const { return cancelled_; }
     bool allowActivation = true;
     const std::string& sceneName() const { return name_; }
 
@@ -70,6 +73,7 @@ private:
     std::string name_;
     float progress_ = 0;
     bool done_ = false;
+    bool cancelled_ = false;
     int framesPrepared_ = 0;
 };
 
@@ -121,7 +125,9 @@ public:
     // Destroys a scene object (with its descendants) or a component at the end of the frame,
     // or `delay` seconds later.
     void Destroy(Object* target, float delay = 0);
-    // Removes it at once (content tools and shutdown; game code uses Destroy).
+    // Removes it at once (content tools and shutdown; game code uses Destroy). Asked for while
+    // the engine walks the world (a destruction pass, the first-frame calls, a physics step
+    // with its contact delivery), it waits until that pass is over.
     void DestroyImmediate(Object* target);
     void KeepAcrossLoads(SceneObject& root);
 
@@ -157,7 +163,8 @@ public:
     // the current scene stays (returns false).
     bool LoadScene(const std::string& name);
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
-    // Replaces the current scene right now (start-up, tests).
+    // Replaces the current scene right now (start-up, tests). Refused with an error while the
+    // engine walks the world (see DestroyImmediate); LoadScene is the form for game code.
     bool LoadSceneNow(const std::string& name);
 
     // Frames.
@@ -189,6 +196,7 @@ public:
     void ComponentEnabledChanged(Component& c);
 
 private:
+    class PassScope;
     struct RunningSequence;
     struct PendingCall;
     struct Delayed;
@@ -214,6 +222,10 @@ private:
     void FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
                       const std::vector<std::pair<Component*, Component*>>& pairs);
     void CompactSequences();
+    void FlushDeferredDestroys();
+    void CancelAsyncLoad(const std::string& why);
+    void DropOrphanCalls();
+    void DestroyAllSequences();
 
     EngineOptions options_;
     Log log_;
@@ -245,6 +257,9 @@ private:
     std::vector<PendingCall> pendingCalls_;
     std::vector<Delayed> delayedDestroys_;
     std::vector<Ref<Object>> destroyQueue_;
+    int passDepth_ = 0;
+    const char* passName_ = nullptr;  // the outermost pass under way
+    std::vector<Ref<Object>> deferredImmediate_;
 
     std::map<std::string, Ref<SceneObject>> scenes_;
     std::string sceneName_;
