@@ -1,6 +1,7 @@
 #pragma once
 // Physics of the scene: colliders, rigid bodies, character controllers, contact events and
-// queries. The collision library stays behind physics.cpp; nothing here names it.
+// queries. The collision library stays behind the physics*.cpp units and their internal header
+// physics_internal.h; nothing here names it.
 //
 // What meets what:
 //   - a collider without a rigid body on its object is static (it may still be moved by code);

@@ -1,0 +1,168 @@
+// Contact delivery: after a step, reads the pairs that touch from the contact manifolds,
+// compares them with the last step's to make trigger enter / stay / leave and collision
+// events, and delivers those to the components of both objects.
+#include <algorithm>
+
+#include "platform/physics_internal.h"
+
+namespace mk::detail {
+
+namespace {
+
+using Pair = PhysicsImpl::Pair;
+using Event = PhysicsImpl::Event;
+using EventType = PhysicsImpl::EventType;
+
+vec3 VelocityOf(const PhysicsSlot& s) {
+    switch (s.desc.kind) {
+        case BodyKind::Dynamic: return ToVec(s.stepVelocity);
+        case BodyKind::Kinematic:
+        case BodyKind::Controller: return ToVec(s.body->getLinearVelocity());
+        case BodyKind::Static: break;
+    }
+    return vec3(0.0f);
+}
+
+bool Contains(const std::vector<Pair>& sorted, const Pair& p) {
+    return std::binary_search(sorted.begin(), sorted.end(), p);
+}
+
+void SortUnique(std::vector<Pair>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end(), [](const Pair& x, const Pair& y) { return x.SameAs(y); }),
+            v.end());
+}
+
+void Receivers(const SceneObject& o, std::vector<Ref<Component>>& out) {
+    out.clear();
+    for (const auto& c : o.components())
+        if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+}
+
+void Send(Component& to, const Event& e, Collider& other, const Collision* collision) {
+    switch (e.type) {
+        case EventType::Enter: GuardedCall(to, "OnTriggerEnter", [&] { to.OnTriggerEnter(other); }); break;
+        case EventType::Stay: GuardedCall(to, "OnTriggerStay", [&] { to.OnTriggerStay(other); }); break;
+        case EventType::Leave: GuardedCall(to, "OnTriggerLeave", [&] { to.OnTriggerLeave(other); }); break;
+        case EventType::Collision: GuardedCall(to, "OnCollision", [&] { to.OnCollision(*collision); }); break;
+    }
+}
+
+}  // namespace
+
+void PhysicsImpl::Gather() {
+    DropForgottenPairs();
+    gatheredTriggers.clear();
+    gatheredSolids.clear();
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        PhysicsSlot* s0 = SlotOf(m->getBody0());
+        PhysicsSlot* s1 = SlotOf(m->getBody1());
+        if (!s0 || !s1) continue;
+        bool deep = false;
+        for (int j = 0; j < points && !deep; ++j) deep = m->getContactPoint(j).getDistance() <= 0;
+        Pair p = s0->id < s1->id ? Pair{s0, s1, m} : Pair{s1, s0, m};
+        if (s0->desc.trigger || s1->desc.trigger) {
+            if (deep) gatheredTriggers.push_back(p);
+        } else if (s0->desc.kind == BodyKind::Dynamic || s1->desc.kind == BodyKind::Dynamic) {
+            // A touching pair stays touching while its contact points last.
+            if (deep || Contains(solidPairs, p)) gatheredSolids.push_back(p);
+        }
+    }
+    SortUnique(gatheredTriggers);
+    SortUnique(gatheredSolids);
+
+    events.clear();
+    contacts.clear();
+    auto push = [&](EventType type, const Pair& p) { events.push_back({type, p.a->collider, p.b->collider}); };
+    size_t i = 0, j = 0;
+    const auto& prev = triggerPairs;
+    const auto& cur = gatheredTriggers;
+    while (i < prev.size() || j < cur.size()) {
+        if (j == cur.size() || (i < prev.size() && prev[i] < cur[j])) {
+            push(EventType::Leave, prev[i++]);
+        } else if (i == prev.size() || cur[j] < prev[i]) {
+            push(EventType::Enter, cur[j++]);
+        } else {
+            push(EventType::Stay, cur[j++]);
+            ++i;
+        }
+    }
+    for (const Pair& p : gatheredSolids) {
+        if (Contains(solidPairs, p)) continue;
+        Event e{EventType::Collision, p.a->collider, p.b->collider};
+        e.contactsBegin = contacts.size();
+        const bool aIsBody0 = SlotOf(p.manifold->getBody0()) == p.a;
+        for (int k = 0; k < p.manifold->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = p.manifold->getContactPoint(k);
+            // The library's normal points from body 1 toward body 0.
+            const vec3 n = ToVec(pt.m_normalWorldOnB) * (aIsBody0 ? 1.0f : -1.0f);
+            const vec3 at = ToVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            contacts.push_back({at, n, pt.getDistance()});
+        }
+        e.contactsEnd = contacts.size();
+        e.relativeVelocity = VelocityOf(*p.a) - VelocityOf(*p.b);
+        events.push_back(std::move(e));
+    }
+    for (Pair& p : gatheredTriggers) p.manifold = nullptr;
+    for (Pair& p : gatheredSolids) p.manifold = nullptr;
+    triggerPairs.swap(gatheredTriggers);
+    solidPairs.swap(gatheredSolids);
+    // The pair lists are fresh from the manifolds now: no forgotten slot is named there.
+    if (unbuilt.empty()) forgotten.clear();
+}
+
+Collision PhysicsImpl::MakeCollision(const Event& e, Collider& other, bool towardA) const {
+    Collision c;
+    c.collider = &other;
+    c.object = &other.object();
+    const float sign = towardA ? 1.0f : -1.0f;
+    c.contacts.reserve(e.contactsEnd - e.contactsBegin);
+    for (size_t k = e.contactsBegin; k < e.contactsEnd; ++k) {
+        ContactPoint p = contacts[k];
+        p.normal *= sign;
+        c.contacts.push_back(p);
+    }
+    c.relativeVelocity = e.relativeVelocity * sign;
+    return c;
+}
+
+void PhysicsImpl::Deliver() {
+    std::vector<Event> list;
+    list.swap(events);
+    std::vector<ContactPoint> points;
+    points.swap(contacts);
+    for (const Event& e : list) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        // A collider dropped by an earlier receiver of this step drops its later events.
+        if (!a || !b || !a->slot_ || !b->slot_) continue;
+        Receivers(a->object(), receiversA);
+        Receivers(b->object(), receiversB);
+        Collision toA, toB;
+        if (e.type == EventType::Collision) {
+            contacts.swap(points);
+            toA = MakeCollision(e, *b, true);
+            toB = MakeCollision(e, *a, false);
+            contacts.swap(points);
+        }
+        // Both sides hear of an event once it has started, whatever the first side does.
+        for (const auto& r : receiversA)
+            if (Component* c = r.get())
+                if (Collider* other = e.b.get()) Send(*c, e, *other, &toA);
+        for (const auto& r : receiversB)
+            if (Component* c = r.get())
+                if (Collider* other = e.a.get()) Send(*c, e, *other, &toB);
+    }
+    receiversA.clear();
+    receiversB.clear();
+    list.clear();
+    if (events.empty()) events.swap(list);  // keep the storage
+    points.clear();
+    if (contacts.empty()) contacts.swap(points);
+}
+
+}  // namespace mk::detail

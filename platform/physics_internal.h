@@ -1,0 +1,173 @@
+#pragma once
+// Inside the physics layer: the world's record of each collider and the state the physics
+// units share. Only platform/physics*.cpp include this; game code sees platform/physics.h.
+//
+// The units, one job each:
+//   physics.cpp             components, settings, the world's public calls, registration, the step
+//   physics_sync.cpp        engine objects -> collision bodies and shapes, and simulated bodies back
+//   physics_contacts.cpp    a step's contacts -> trigger and collision events, and their delivery
+//   physics_queries.cpp     rays and overlap spheres
+//   physics_controller.cpp  character controllers: sweeps, sliding, ground check
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace mk::detail {
+
+inline btVector3 ToBt(const vec3& v) { return {v.x, v.y, v.z}; }
+inline vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline quat ToQuat(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+
+// No shape gets smaller than this on any axis, whatever its fields or scale say.
+constexpr float kMinSize = 1e-3f;
+
+enum class BodyKind : uint8_t { Static, Kinematic, Dynamic, Controller };
+
+// Everything about a collider that, when it changes, means its collision object is rebuilt.
+struct Desc {
+    BodyKind kind = BodyKind::Static;
+    ColliderShape shape = ColliderShape::Box;
+    vec3 dims{0.0f};
+    vec3 center{0.0f};
+    bool trigger = false;
+    int layer = 0;
+    float mass = 0;
+    bool gravity = true;
+    bool operator==(const Desc&) const = default;
+};
+
+// The world's record of one active collider.
+struct PhysicsSlot {
+    Collider* collider = nullptr;
+    SceneObject* owner = nullptr;
+    uint64_t id = 0;  // the collider's InstanceId
+    bool controller = false;
+    size_t index = 0;  // position in the world's slot list
+
+    bool bindDirty = true;  // rigid body / first collider of the object to look up again
+    Ref<Rigidbody> rigidbody;
+    bool primary = false;
+
+    bool built = false;
+    bool dead = false;  // forgotten; kept until the next step drops the pairs that name it
+    Desc desc;
+    vec3 scale{1.0f};
+    vec3 builtExtent{1.0f};  // ShapeExtent() the shape was made with; rescaling is relative to it
+    uint64_t version = 0;  // transform version last pushed or pulled
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btRigidBody> body;
+    vec3 lastVelocity{0.0f};
+    btVector3 stepVelocity{0, 0, 0};  // dynamic bodies: velocity going into the step
+    bool wasActive = false;
+};
+
+inline PhysicsSlot* SlotOf(const btCollisionObject* o) {
+    return o ? static_cast<PhysicsSlot*>(o->getUserPointer()) : nullptr;
+}
+inline PhysicsSlot* SlotOf(const btBroadphaseProxy* p) {
+    return SlotOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
+
+struct PhysicsImpl {
+    // A pair that touched in the last step; `a` has the lower collider id.
+    struct Pair {
+        PhysicsSlot* a;
+        PhysicsSlot* b;
+        const btPersistentManifold* manifold;  // valid while gathering only
+        bool operator<(const Pair& o) const {
+            return a->id != o.a->id ? a->id < o.a->id : b->id < o.b->id;
+        }
+        bool SameAs(const Pair& o) const { return a == o.a && b == o.b; }
+    };
+    enum class EventType : uint8_t { Enter, Stay, Leave, Collision };
+    struct Event {
+        EventType type;
+        Ref<Collider> a, b;
+        size_t contactsBegin = 0, contactsEnd = 0;  // normals point toward a
+        vec3 relativeVelocity{0.0f};               // a's minus b's
+    };
+
+    struct Filter : btOverlapFilterCallback {
+        const PhysicsImpl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const PhysicsSlot* a = SlotOf(p0);
+            const PhysicsSlot* b = SlotOf(p1);
+            if (!a || !b) return false;
+            return impl->Meet(*a, *b);
+        }
+    };
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::array<uint32_t, 32> layerMatrix;
+    bool filtersDirty = false;
+    std::vector<std::unique_ptr<PhysicsSlot>> slots;
+    std::vector<PhysicsSlot*> unbuilt;  // registered since the last full sync (may hold dead ones)
+    std::vector<std::unique_ptr<PhysicsSlot>> forgotten;  // dead slots the pair lists may still name
+    // Transform::latestStamp() when every collider's pose was last brought into the world:
+    // while it has not moved, no transform changed and the pose pass is skipped.
+    uint64_t posesSyncedAt = 0;
+    std::vector<Pair> triggerPairs, solidPairs;  // sorted
+    std::vector<Pair> gatheredTriggers, gatheredSolids;
+    std::vector<Event> events;
+    std::vector<ContactPoint> contacts;
+    std::vector<Ref<Component>> receiversA, receiversB;
+
+    PhysicsImpl();
+    ~PhysicsImpl();
+
+    bool LayersMeet(int a, int b) const { return (layerMatrix[a & 31] >> (b & 31)) & 1u; }
+
+    bool Meet(const PhysicsSlot& a, const PhysicsSlot& b) const {
+        if (a.owner == b.owner) return false;
+        if (!LayersMeet(a.desc.layer, b.desc.layer)) return false;
+        if (a.desc.trigger || b.desc.trigger)
+            return a.desc.kind != BodyKind::Static || b.desc.kind != BodyKind::Static;
+        return a.desc.kind == BodyKind::Dynamic || b.desc.kind == BodyKind::Dynamic;
+    }
+
+    // Registration (physics.cpp).
+    void Register(PhysicsWorld& owner, Collider& c);
+    void Forget(PhysicsSlot& s);
+    void DropForgottenPairs();
+    void FreeForgotten();
+    static void MarkObjectDirty(SceneObject& o);
+    // One physics step: sync, simulate, pull, gather, deliver.
+    void Step(float dt);
+
+    // Body sync (physics_sync.cpp).
+    static void Rebind(PhysicsSlot& s);
+    bool Rescale(PhysicsSlot& s);
+    void Build(PhysicsSlot& s);
+    void PushPose(PhysicsSlot& s);
+    void AddToWorld(btRigidBody& b);
+    void SyncPose(PhysicsSlot& s);
+    void Sync(PhysicsSlot& s, bool posesMayHaveMoved = true);
+    void ApplyFilterChanges();
+    void SyncAll();
+    void SyncNew();
+    void SyncForQuery();
+    void Pull();
+
+    // Contact delivery (physics_contacts.cpp).
+    void Gather();
+    Collision MakeCollision(const Event& e, Collider& other, bool towardA) const;
+    void Deliver();
+
+    // Character controllers (physics_controller.cpp).
+    bool SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction, vec3& normal) const;
+    void Move(CharacterController& cc, const vec3& delta);
+};
+
+}  // namespace mk::detail

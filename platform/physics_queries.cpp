@@ -1,0 +1,117 @@
+// Queries: rays (the nearest hit, or every hit nearest first) and overlap spheres, filtered
+// by a layer mask and by whether triggers count.
+#include <algorithm>
+
+#include "platform/physics_internal.h"
+
+namespace mk {
+
+namespace {
+
+using detail::PhysicsSlot;
+using detail::SlotOf;
+using detail::ToBt;
+using detail::ToVec;
+
+constexpr float kMaxRayLength = 10000.0f;
+
+struct QueryFilter {
+    uint32_t mask;
+    bool triggers;
+    bool Accepts(const PhysicsSlot* s) const {
+        return s && ((mask >> (s->desc.layer & 31)) & 1u) && (triggers || !s->desc.trigger);
+    }
+};
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    QueryFilter filter;
+    ClosestRay(const btVector3& from, const btVector3& to, QueryFilter f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(SlotOf(proxy)); }
+};
+
+struct AllRays : btCollisionWorld::AllHitsRayResultCallback {
+    QueryFilter filter;
+    AllRays(const btVector3& from, const btVector3& to, QueryFilter f)
+        : AllHitsRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(SlotOf(proxy)); }
+};
+
+struct Overlaps : btCollisionWorld::ContactResultCallback {
+    QueryFilter filter;
+    const btCollisionObject* probe;
+    std::vector<Collider*> found;
+    Overlaps(QueryFilter f, const btCollisionObject* p) : filter(f), probe(p) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(SlotOf(proxy)); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* o = w0->getCollisionObject() == probe ? w1->getCollisionObject()
+                                                                        : w0->getCollisionObject();
+        if (PhysicsSlot* s = SlotOf(o)) found.push_back(s->collider);
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const vec3& origin, const vec3& direction, RaycastHit& out, float maxDistance,
+                           uint32_t layerMask) {
+    if (autoSyncTransforms) impl_->SyncForQuery();
+    const float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0)) return false;
+    const vec3 dir = direction / len;
+    const float reach = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    ClosestRay cb(from, to, {layerMask, queriesHitTriggers});
+    impl_->world.rayTest(from, to, cb);
+    const PhysicsSlot* s = SlotOf(cb.m_collisionObject);
+    if (!cb.hasHit() || !s) return false;
+    out.collider = s->collider;
+    out.object = s->owner;
+    out.point = ToVec(cb.m_hitPointWorld);
+    out.normal = glm::normalize(ToVec(cb.m_hitNormalWorld));
+    out.distance = cb.m_closestHitFraction * reach;
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const vec3& origin, const vec3& direction, float maxDistance,
+                                                 uint32_t layerMask) {
+    if (autoSyncTransforms) impl_->SyncForQuery();
+    std::vector<RaycastHit> hits;
+    const float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0)) return hits;
+    const vec3 dir = direction / len;
+    const float reach = std::min(maxDistance, kMaxRayLength);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    AllRays cb(from, to, {layerMask, queriesHitTriggers});
+    impl_->world.rayTest(from, to, cb);
+    for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
+        const PhysicsSlot* s = SlotOf(cb.m_collisionObjects[i]);
+        if (!s) continue;
+        hits.push_back({s->collider, s->owner, ToVec(cb.m_hitPointWorld[i]),
+                        glm::normalize(ToVec(cb.m_hitNormalWorld[i])), cb.m_hitFractions[i] * reach});
+    }
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.collider->InstanceId() < b.collider->InstanceId();
+    });
+    return hits;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const vec3& center, float radius, uint32_t layerMask) {
+    if (autoSyncTransforms) impl_->SyncForQuery();
+    btSphereShape sphere(std::max(radius, detail::kMinSize));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    Overlaps cb({layerMask, queriesHitTriggers}, &probe);
+    impl_->world.contactTest(&probe, cb);
+    auto& found = cb.found;
+    std::sort(found.begin(), found.end(),
+              [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return std::move(found);
+}
+
+}  // namespace mk
