@@ -13,6 +13,7 @@
 #include "platform/component.h"
 #include "platform/data_asset.h"
 #include "platform/engine.h"
+#include "platform/value_codec.h"
 
 namespace mk {
 
@@ -36,17 +37,6 @@ std::string Escape(const std::string& key) {
         else out += c;
     }
     return out;
-}
-
-std::string Describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
 }
 
 enum class FileKind { Invalid, Scene, Template, Variant, Asset };
@@ -272,13 +262,9 @@ struct ContentLibrary::Impl {
     }
 
     bool ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what, int n, float* out) {
-        if (!v.is_array() || v.size() != static_cast<size_t>(n) ||
-            !std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); })) {
-            Problem(f, ptr, what + " expects an array of " + std::to_string(n) + " numbers");
-            return false;
-        }
-        for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
-        return true;
+        if (FloatsFromJson(v, out, static_cast<size_t>(n))) return true;
+        Problem(f, ptr, what + " expects an array of " + std::to_string(n) + " numbers");
+        return false;
     }
 
     SceneObject* BuildObject(File& f, const json& j, const std::string& ptr, SceneObject* parent) {
@@ -418,84 +404,25 @@ struct ContentLibrary::Impl {
         return adapted;
     }
 
+    // A field's value through the shared codec; references and call lists are resolved here,
+    // against this file and the others.
     void LoadValue(const File& f, const TypeDesc& desc, void* field, const json& v, const std::string& ptr,
                    const std::string& name) {
-        auto expects = [&](const std::string& what) {
-            Problem(f, ptr, "field '" + name + "' expects " + what + ", not " + Describe(v));
+        ValueDecoder decoder;
+        decoder.problem = [&](const DecodeProblem& p) { Problem(f, ptr + p.at.pointer, p.sentence); };
+        decoder.reference = [&](const TypeDesc& d, void* value, const json& j, const DecodeAt& at) {
+            const std::string where = ptr + at.pointer;
+            if (d.kind == FieldKind::Callbacks)
+                LoadCallbacks(f, *static_cast<CallbackList*>(value), j, where, at.field);
+            else if (j.is_null())
+                d.setRef(value, nullptr);
+            else if (j.is_string())
+                d.setRef(value, ResolveRef(f, d, j.get<std::string>(), where));
+            else
+                Problem(f, where, "field '" + at.field + "' expects a reference (\"#id\" or a content path), not " +
+                                      DescribeJson(j));
         };
-        switch (desc.kind) {
-            case FieldKind::Bool:
-                if (v.is_boolean()) *static_cast<bool*>(field) = v.get<bool>();
-                else expects("a boolean");
-                return;
-            case FieldKind::Int:
-                if (v.is_number_integer() && v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                    v.get<int64_t>() <= std::numeric_limits<int32_t>::max())
-                    *static_cast<int32_t*>(field) = v.get<int32_t>();
-                else expects("a 32-bit integer");
-                return;
-            case FieldKind::Float:
-                if (v.is_number()) *static_cast<float*>(field) = v.get<float>();
-                else expects("a number");
-                return;
-            case FieldKind::String:
-                if (v.is_string()) *static_cast<std::string*>(field) = v.get<std::string>();
-                else expects("a string");
-                return;
-            case FieldKind::Vec2:
-                ReadVec(f, v, ptr, "field '" + name + "'", 2, &(*static_cast<vec2*>(field))[0]);
-                return;
-            case FieldKind::Vec3:
-                ReadVec(f, v, ptr, "field '" + name + "'", 3, &(*static_cast<vec3*>(field))[0]);
-                return;
-            case FieldKind::Vec4:
-                ReadVec(f, v, ptr, "field '" + name + "'", 4, &(*static_cast<vec4*>(field))[0]);
-                return;
-            case FieldKind::Quat: {
-                float e[3];
-                if (ReadVec(f, v, ptr, "field '" + name + "' (Euler degrees)", 3, e))
-                    *static_cast<quat*>(field) = QuatFromEuler({e[0], e[1], e[2]});
-                return;
-            }
-            case FieldKind::Enum: {
-                if (!v.is_string()) return expects("a member name");
-                for (const auto& [member, value] : desc.enumMembers)
-                    if (member == v.get<std::string>()) {
-                        desc.setEnum(field, value);
-                        return;
-                    }
-                std::string list;
-                for (const auto& [member, value] : desc.enumMembers) list += (list.empty() ? "" : ", ") + member;
-                Problem(f, ptr, "'" + v.get_ref<const std::string&>() + "' is not one of " + list);
-                return;
-            }
-            case FieldKind::ObjectRef:
-            case FieldKind::ComponentRef:
-            case FieldKind::AssetRef:
-                if (v.is_null()) desc.setRef(field, nullptr);
-                else if (v.is_string()) desc.setRef(field, ResolveRef(f, desc, v.get<std::string>(), ptr));
-                else expects("a reference (\"#id\" or a content path)");
-                return;
-            case FieldKind::List:
-                if (!v.is_array()) return expects("an array");
-                desc.resize(field, v.size());
-                for (size_t i = 0; i < v.size(); ++i)
-                    LoadValue(f, *desc.element, desc.at(field, i), v[i], ptr + "/" + std::to_string(i), name);
-                return;
-            case FieldKind::Record: {
-                if (!v.is_object()) return expects("an object");
-                for (auto it = v.begin(); it != v.end(); ++it) {
-                    const FieldInfo* sub = desc.record->FindField(it.key());
-                    const std::string sptr = ptr + "/" + Escape(it.key());
-                    if (!sub) Problem(f, sptr, "unknown field '" + it.key() + "' on '" + desc.record->name + "'");
-                    else LoadValue(f, *sub->type, sub->access(field), it.value(), sptr, it.key());
-                }
-                return;
-            }
-            case FieldKind::Callbacks:
-                LoadCallbacks(f, *static_cast<CallbackList*>(field), v, ptr, name);
-                return;
-        }
+        decoder.Decode(desc, field, v, name);
     }
 
     void LoadCallbacks(const File& f, CallbackList& list, const json& v, const std::string& ptr, const std::string& name) {
@@ -524,11 +451,11 @@ struct ContentLibrary::Impl {
             }
             if (e.contains("argument")) {
                 const json& a = e["argument"];
-                if (a.is_boolean()) entry.argument = a.get<bool>();
-                else if (a.is_number_integer()) entry.argument = a.get<int32_t>();
-                else if (a.is_number()) entry.argument = a.get<float>();
-                else if (a.is_string()) entry.argument = a.get<std::string>();
-                else Problem(f, eptr + "/argument", "a call's argument must be a boolean, number or string");
+                std::string expected;
+                if (!ArgumentFromJson(a, entry.argument, expected))
+                    Problem(f, eptr + "/argument",
+                            a.is_number_integer() ? "a call's argument must be a 32-bit integer, not " + a.dump()
+                                                  : "a call's argument must be a boolean, number or string");
             }
             const size_t argc = std::holds_alternative<std::monostate>(entry.argument) ? 0 : 1;
             if (SceneObject* so = entry.target.get()) {
@@ -585,7 +512,7 @@ struct ContentLibrary::Impl {
             const json& typeName = f.doc["asset"];
             const TypeInfo* type = typeName.is_string() ? TypeRegistry::Get().Find(typeName.get<std::string>()) : nullptr;
             if (!type || !type->createAsset) {
-                std::string what = Describe(typeName);
+                std::string what = DescribeJson(typeName);
                 if (typeName.is_string()) what = "'" + typeName.get_ref<const std::string&>() + "'";
                 Problem(f, "/asset", "unknown data asset type " + what);
                 f.broken = true;

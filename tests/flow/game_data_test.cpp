@@ -64,7 +64,8 @@ TEST_F(GameDataTest, LevelOrderIsStoredAsCompactJsonAndReadBack) {
 }
 
 TEST_F(GameDataTest, UnreadableOrAbsentLevelOrderGivesAnEmptyOrderAndAnErrorLine) {
-    for (const char* text : {"", "not json", "{\"order\":\"x\"}", "[1,2]", "{\"order\":[1,99999999999]}"}) {
+    for (const char* text : {"", "not json", "{\"order\":\"x\"}", "[1,2]", "{\"order\":[1,99999999999]}",
+                             "{\"order\":[18446744073709551615]}", "{\"order\":[2147483648]}"}) {
         SCOPED_TRACE(text);
         engine.log().Clear();
         engine.store().SetString("LevelsRandomizationOrder", text);

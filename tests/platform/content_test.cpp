@@ -145,6 +145,10 @@ TEST_F(Content, EachBreakIsReportedOnceWithItsFilePointerAndASentence) {
                                         "children": [{"id": "bow"}]}})";
     const std::string wrongKind = archer(R"("speed": "fast")");
     const std::string wrongInt = archer(R"("health": 2.5)");
+    const std::string pastInt = archer(R"("health": 2147483648)");
+    const std::string pastUint = archer(R"("health": 4294967295)");
+    const std::string pastUint64 = archer(R"("health": 18446744073709551615)");
+    const std::string belowInt = archer(R"("health": -2147483649)");
     const std::string unknownField = archer(R"("helth": 10)");
     const std::string badId = archer(R"("target": "#bw")");
     const std::string badAssetPath = archer(R"("kindAsset": "kinds/archerr.json")");
@@ -158,6 +162,18 @@ TEST_F(Content, EachBreakIsReportedOnceWithItsFilePointerAndASentence) {
         {"fraction for an integer", "units/archer.json", wrongInt.c_str(),
          {"units/archer.json", "/template/components/0/health",
           "field 'health' expects a 32-bit integer, not a number"}},
+        {"integer just past the 32-bit range", "units/archer.json", pastInt.c_str(),
+         {"units/archer.json", "/template/components/0/health",
+          "field 'health' expects a 32-bit integer, not 2147483648"}},
+        {"largest unsigned 32-bit integer", "units/archer.json", pastUint.c_str(),
+         {"units/archer.json", "/template/components/0/health",
+          "field 'health' expects a 32-bit integer, not 4294967295"}},
+        {"largest unsigned 64-bit integer (not -1)", "units/archer.json", pastUint64.c_str(),
+         {"units/archer.json", "/template/components/0/health",
+          "field 'health' expects a 32-bit integer, not 18446744073709551615"}},
+        {"integer just below the 32-bit range", "units/archer.json", belowInt.c_str(),
+         {"units/archer.json", "/template/components/0/health",
+          "field 'health' expects a 32-bit integer, not -2147483649"}},
         {"unknown field", "units/archer.json", unknownField.c_str(),
          {"units/archer.json", "/template/components/0/helth", "unknown field 'helth' on 'CtUnit'"}},
         {"bad reference id", "units/archer.json", badId.c_str(),

@@ -66,7 +66,7 @@ RcBoard Sample() {
     b.speed = 0.1f;
     b.origin = {1.5f, -2.0f, 1e-7f};
     b.theme = RcColour::Blue;
-    b.order = {2, 0, -1, 2147483647};
+    b.order = {2, 0, -1, 2147483647, -2147483647 - 1};
     b.names = {"", "a b"};
     b.slots = {{3, RcColour::Green}, {0, RcColour::Red}};
     b.favourite = {7, RcColour::Blue};
@@ -116,6 +116,12 @@ TEST(Records, WrongKindsFailWithTheFieldNamed) {
         {R"({"speed": "fast"})", "speed expects a number"},
         {R"({"order": [1, 2.5]})", "order[1] expects a 32-bit integer"},
         {R"({"order": [1, 4294967296]})", "order[1] expects a 32-bit integer"},
+        // Past the 32-bit range whichever way the number is held: never wrapped.
+        {R"({"order": [18446744073709551615]})", "order[0] expects a 32-bit integer"},
+        {R"({"order": [4294967295]})", "order[0] expects a 32-bit integer"},
+        {R"({"order": [2147483648]})", "order[0] expects a 32-bit integer"},
+        {R"({"order": [-2147483649]})", "order[0] expects a 32-bit integer"},
+        {R"({"favourite": {"level": 18446744073709551615}})", "favourite.level expects a 32-bit integer"},
         {R"({"order": 3})", "order expects an array"},
         {R"({"theme": "Purple"})", "theme expects a member name"},
         {R"({"theme": 2})", "theme expects a member name"},
