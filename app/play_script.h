@@ -12,6 +12,9 @@
 //
 // A step that cannot resolve what it names, or a failed check, is recorded as
 // "line N: <sentence>" and the script goes on with its next step.
+//
+// The parser is in play_script_parser.cpp, the runner in script_runner.cpp, and what both read
+// and compare (fields by path, report values, literals, call arguments) in script_values.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
