@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "enemies/ai_info.h"
@@ -147,58 +148,118 @@ nlohmann::ordered_json PrincessJson() {
 }  // namespace
 
 namespace {
-// The wallet and what the HUD shows: the coin counter, the level label and the open screens.
-void HudJson(nlohmann::ordered_json& r) {
-    game::GameCurrencyHandler* wallet = game::GameCurrencyHandler::instance.get();
-    game::UIManager* hud = game::UIManager::instance.get();
-    if (game::GameManager* gm = game::GameManager::instance.get(); gm && gm->mainCamera) {
-        const vec3 at = gm->mainCamera->transform().position();
-        const vec3 fight = gm->cameraPositionInGameplay;
-        // Rounded so physics noise in the last digits does not show in reports and scripts.
-        auto rounded = [](const vec3& v) {
-            auto r4 = [](float x) { return std::round(static_cast<double>(x) * 1e4) / 1e4; };
-            return nlohmann::ordered_json::array({r4(v.x), r4(v.y), r4(v.z)});
-        };
-        r["camera"] = {{"position", rounded(at)}, {"gameplayPosition", rounded(fight)}};
-    }
-    r["coins"] = wallet ? wallet->Coins : 0;
-    r["coinLabel"] = hud && hud->CoinText ? hud->CoinText->text : "";
-    r["levelLabel"] = hud && hud->GamePlayLevelNumberText ? hud->GamePlayLevelNumberText->text : "";
-    nlohmann::ordered_json screens = nlohmann::ordered_json::array();
-    if (hud) {
+using Json = nlohmann::ordered_json;
+
+// The level camera where it stands and where the fight puts it; left out before there is one.
+// Rounded so physics noise in the last digits does not show in reports and scripts.
+std::optional<Json> CameraJson() {
+    const game::GameManager* gm = game::GameManager::instance.get();
+    if (!gm || !gm->mainCamera) return std::nullopt;
+    auto rounded = [](const vec3& v) {
+        auto r4 = [](float x) { return std::round(static_cast<double>(x) * 1e4) / 1e4; };
+        return Json::array({r4(v.x), r4(v.y), r4(v.z)});
+    };
+    return Json{{"position", rounded(gm->mainCamera->transform().position())},
+                {"gameplayPosition", rounded(gm->cameraPositionInGameplay)}};
+}
+
+// The HUD screens shown now, by name.
+Json ScreensJson() {
+    Json screens = Json::array();
+    if (const game::UIManager* hud = game::UIManager::instance.get())
         for (const Ref<SceneObject>* screen : {&hud->MainMenuDialogue, &hud->GamePlayDialogue, &hud->LevelCompleteDialogue,
                                                &hud->GameOverDialogue, &hud->TowerPurchaseDialog, &hud->NotEnoughCoins})
             if (SceneObject* o = screen->get(); o && o->activeInHierarchy()) screens.push_back(o->name());
-    }
-    r["screens"] = std::move(screens);
+    return screens;
 }
+
+std::string HudText(Ref<UIText> game::UIManager::*label) {
+    const game::UIManager* hud = game::UIManager::instance.get();
+    return hud && (hud->*label) ? (hud->*label)->text : "";
+}
+
+struct ReportInput {
+    Engine& engine;
+    uint64_t framesRun;
+    const std::vector<std::string>& scriptErrors;
+};
+
+// One member of the report: its name and how it is read (nothing: the member is left out).
+struct ReportMember {
+    const char* name;
+    std::optional<Json> (*read)(const ReportInput&);
+};
+
+// Every member of the report, in the order it prints. This table is the one place a member is
+// added (and README.md's list of members the one place it is described). Before adding one for
+// a check, see whether a play script can already read it as `field Type.field` or count it with
+// `count Type` / `count tag TAG`: those need no member at all.
+const ReportMember kReportMembers[] = {
+    {"scene", [](const ReportInput& in) -> std::optional<Json> { return in.engine.sceneName(); }},
+    {"gameState",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::GameManager* gm = game::GameManager::instance.get();
+         return gm ? Json(game::GameStateName(gm->gamestate)) : Json(nullptr);
+     }},
+    {"isGameStart",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::GameManager* gm = game::GameManager::instance.get();
+         return gm && gm->isGameStart;
+     }},
+    {"isGameOver",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::GameManager* gm = game::GameManager::instance.get();
+         return gm && gm->isGameOver;
+     }},
+    {"levelCount",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::LevelManager* lm = game::LevelManager::instance.get();
+         return lm ? static_cast<int>(lm->Levels.size()) : 0;
+     }},
+    {"levelTemplateIndex",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::LevelManager* lm = game::LevelManager::instance.get();
+         return lm ? lm->playedTemplatePosition : -1;
+     }},
+    {"announcedLevel",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::LevelManager* lm = game::LevelManager::instance.get();
+         return lm ? lm->announcedLevelNumber : 0;
+     }},
+    {"attemptToRetry", [](const ReportInput&) -> std::optional<Json> { return game::GameManager::AttemptToRetry; }},
+    {"frames", [](const ReportInput& in) -> std::optional<Json> { return in.framesRun; }},
+    {"liveTowers",
+     [](const ReportInput& in) -> std::optional<Json> { return in.engine.FindObjectsWithTag(game::Tags::Tower).size(); }},
+    {"liveEnemies",
+     [](const ReportInput& in) -> std::optional<Json> { return in.engine.FindObjectsWithTag(game::Tags::Enemy).size(); }},
+    {"enemies", [](const ReportInput&) -> std::optional<Json> { return EnemiesJson(); }},
+    {"princess", [](const ReportInput&) -> std::optional<Json> { return PrincessJson(); }},
+    {"camera", [](const ReportInput&) { return CameraJson(); }},
+    {"coins",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::GameCurrencyHandler* wallet = game::GameCurrencyHandler::instance.get();
+         return wallet ? wallet->Coins : 0;
+     }},
+    {"coinLabel", [](const ReportInput&) -> std::optional<Json> { return HudText(&game::UIManager::CoinText); }},
+    {"levelLabel",
+     [](const ReportInput&) -> std::optional<Json> { return HudText(&game::UIManager::GamePlayLevelNumberText); }},
+    {"screens", [](const ReportInput&) -> std::optional<Json> { return ScreensJson(); }},
+    {"store", [](const ReportInput& in) -> std::optional<Json> { return StoreJson(in.engine.store()); }},
+    {"log",
+     [](const ReportInput& in) -> std::optional<Json> {
+         Json log = Json::array();
+         for (const auto& line : in.engine.log().Lines()) log.push_back(line.text);
+         return log;
+     }},
+    {"scriptErrors", [](const ReportInput& in) -> std::optional<Json> { return in.scriptErrors; }},
+};
 }  // namespace
 
 nlohmann::ordered_json ReportJson(Engine& engine, uint64_t framesRun, const std::vector<std::string>& scriptErrors) {
-    using game::GameManager;
-    using game::LevelManager;
-    nlohmann::ordered_json r;
-    r["scene"] = engine.sceneName();
-    GameManager* gm = GameManager::instance.get();
-    LevelManager* lm = LevelManager::instance.get();
-    r["gameState"] = gm ? game::GameStateName(gm->gamestate) : nullptr;
-    r["isGameStart"] = gm ? gm->isGameStart : false;
-    r["isGameOver"] = gm ? gm->isGameOver : false;
-    r["levelCount"] = lm ? static_cast<int>(lm->Levels.size()) : 0;
-    r["levelTemplateIndex"] = lm ? lm->playedTemplatePosition : -1;
-    r["announcedLevel"] = lm ? lm->announcedLevelNumber : 0;
-    r["attemptToRetry"] = GameManager::AttemptToRetry;
-    r["frames"] = framesRun;
-    r["liveTowers"] = engine.FindObjectsWithTag(game::Tags::Tower).size();
-    r["liveEnemies"] = engine.FindObjectsWithTag(game::Tags::Enemy).size();
-    r["enemies"] = EnemiesJson();
-    r["princess"] = PrincessJson();
-    HudJson(r);
-    r["store"] = StoreJson(engine.store());
-    nlohmann::ordered_json log = nlohmann::ordered_json::array();
-    for (const auto& line : engine.log().Lines()) log.push_back(line.text);
-    r["log"] = std::move(log);
-    r["scriptErrors"] = scriptErrors;
+    const ReportInput in{engine, framesRun, scriptErrors};
+    Json r = Json::object();
+    for (const ReportMember& m : kReportMembers)
+        if (std::optional<Json> value = m.read(in)) r[m.name] = std::move(*value);
     return r;
 }
 
