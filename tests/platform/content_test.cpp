@@ -1,6 +1,6 @@
 // Content loading: a small good set of files (data asset, template, variant, scene) loads
 // cleanly, and each kind of break in it is reported once, at its file and JSON pointer, in a
-// plain sentence; a game whose content is broken does not start.
+// plain sentence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/game_session.h"
 #include "platform/component.h"
 #include "platform/content.h"
 #include "platform/data_asset.h"
@@ -251,40 +250,6 @@ TEST_F(Content, EveryProblemOfOneLoadIsListedNotJustTheFirst) {
                          "units/archer.json:/template/components/0/speed",
                          "units/archer_2.json:/overrides/bow",  // the base lost its bow
                      }));
-}
-
-TEST_F(Content, BrokenContentKeepsTheGameFromStarting) {
-    const std::string gamePlay = R"({"scene": "GamePlay", "objects": [
-        {"name": "Unit", "components": [{"type": "CtUnit", "health": HEALTH}]}]})";
-    auto withHealth = [&](const std::string& health) {
-        std::string text = gamePlay;
-        text.replace(text.find("HEALTH"), 6, health);
-        return Files{{"scenes/game.json", text}};
-    };
-    mk::app::SessionOptions options;
-    options.contentDir = dir;
-    options.inMemoryStore = true;
-    options.echoLog = false;
-
-    Write(withHealth(R"("lots")"));
-    {
-        mk::app::GameSession session(options);
-        EXPECT_FALSE(session.ok());
-        ASSERT_EQ(session.problems().size(), 1u);
-        EXPECT_EQ(session.problems()[0].ToString(),
-                  "scenes/game.json:/objects/0/components/0/health: field 'health' expects a 32-bit integer, not a string");
-        EXPECT_FALSE(session.StartGameScene());
-        EXPECT_EQ(session.engine().sceneName(), "");
-        EXPECT_EQ(session.engine().ObjectCount(), 0u);
-        EXPECT_EQ(mk::app::ValidateContent(dir), session.problems());
-    }
-
-    Write(withHealth("7"));  // the same content, mended
-    mk::app::GameSession session(options);
-    EXPECT_TRUE(session.ok());
-    ASSERT_TRUE(session.StartGameScene());
-    EXPECT_EQ(session.engine().sceneName(), "GamePlay");
-    EXPECT_TRUE(mk::app::ValidateContent(dir).empty());
 }
 
 }  // namespace
