@@ -8,10 +8,11 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "support/call_recorder.h"
 
 namespace {
 
-std::vector<std::string> g_calls;
+mk::testing::CallRecorder g_calls;
 
 struct ClLink {
     static const char* StaticTypeName() { return "ClLink"; }
@@ -40,7 +41,7 @@ public:
     void OnDisable() override { Note("disable"); }
 
 private:
-    void Note(const char* what) { g_calls.push_back(object().name() + ":" + what); }
+    void Note(const char* what) { g_calls.Note(object().name() + ":" + what); }
 };
 void ClHolder::Reflect(mk::TypeBuilder<ClHolder>& b) {
     b.Field("count", &ClHolder::count)
@@ -196,7 +197,7 @@ TEST_F(Clone, ALiveObjectIsCopiedWithItsCurrentValues) {
     EXPECT_EQ(h->target.get(), part);
     // An active original gives an active copy, created and enabled at once.
     EXPECT_TRUE(copy->activeInHierarchy());
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Live:create", "Live:enable"}));
+    EXPECT_EQ(g_calls.seen(), (std::vector<std::string>{"Live:create", "Live:enable"}));
     EXPECT_EQ(copy->transform().parent(), nullptr);
 }
 
@@ -217,18 +218,18 @@ TEST_F(Clone, AnInactiveTemplateGivesAnInactiveCopyWithNoCallsUntilActivated) {
     EXPECT_TRUE(g_calls.empty());
 
     copy->SetActive(true);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Sleepy:create", "Sleepy:enable"}));
+    EXPECT_EQ(g_calls.seen(), (std::vector<std::string>{"Sleepy:create", "Sleepy:enable"}));
     engine.Frame();
-    EXPECT_EQ(g_calls.back(), "Sleepy:first");
+    EXPECT_EQ(g_calls.seen().back(), "Sleepy:first");
     g_calls.clear();
 
     mk::SceneObject* copy2 = engine.Clone(*awake);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Awake:create", "Awake:enable"}));
+    EXPECT_EQ(g_calls.seen(), (std::vector<std::string>{"Awake:create", "Awake:enable"}));
     mk::SceneObject& napCopy = copy2->transform().GetChild(0)->object();
     EXPECT_FALSE(napCopy.activeInHierarchy());
     g_calls.clear();
     napCopy.SetActive(true);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Napping:create", "Napping:enable"}));
+    EXPECT_EQ(g_calls.seen(), (std::vector<std::string>{"Napping:create", "Napping:enable"}));
 }
 
 TEST_F(Clone, PlacedCloneUnderAParentGetsTheWorldPoseAsked) {

@@ -10,10 +10,11 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "support/call_recorder.h"
 
 namespace {
 
-std::vector<std::string> g_notes;
+mk::testing::CallRecorder g_notes;
 
 // Destroys `victim` (a component or an object) at once from its OnDestroy.
 class EsDestroyer : public mk::Component {
@@ -22,12 +23,12 @@ public:
     mk::Ref<mk::Component> victimComponent;
     mk::Ref<mk::SceneObject> victimObject;
     void OnDestroy() override {
-        g_notes.push_back(object().name() + ":destroyer-destroy");
+        g_notes.Note(object().name() + ":destroyer-destroy");
         if (victimComponent) engine().DestroyImmediate(victimComponent.get());
         if (victimObject) {
             engine().DestroyImmediate(victimObject.get());
             // The victim waits for the end of this destruction: it is still whole here.
-            g_notes.push_back(victimObject ? "victim still here" : "victim gone");
+            g_notes.Note(victimObject ? "victim still here" : "victim gone");
         }
     }
 };
@@ -36,7 +37,7 @@ class EsVictim : public mk::Component {
     MK_TYPE(EsVictim)
 public:
     int32_t hits = 0;
-    void OnDestroy() override { g_notes.push_back(object().name() + ":victim-destroy"); }
+    void OnDestroy() override { g_notes.Note(object().name() + ":victim-destroy"); }
 };
 
 // Tries to switch scenes at once from its first frame.
@@ -140,8 +141,8 @@ TEST_F(EngineSafety, DestroyingAtOnceFromOnDestroyWaitsForTheDestructionToEnd) {
         } else {
             engine.DestroyImmediate(doomed);
         }
-        EXPECT_EQ(g_notes, (std::vector<std::string>{"doomed:destroyer-destroy", "victim still here",
-                                                      "doomed:victim-destroy", "bystander:victim-destroy"}));
+        EXPECT_EQ(g_notes.seen(), (std::vector<std::string>{"doomed:destroyer-destroy", "victim still here",
+                                                             "doomed:victim-destroy", "bystander:victim-destroy"}));
         EXPECT_FALSE(bystanderRef);
         EXPECT_EQ(engine.ObjectCount(), 0u);
     }

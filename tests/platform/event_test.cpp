@@ -8,23 +8,24 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/event.h"
+#include "support/call_recorder.h"
 
 namespace {
 
-std::vector<std::string> g_heard;
+mk::testing::CallRecorder g_heard;
 
 class EvListener : public mk::Component {
     MK_TYPE(EvListener)
 public:
-    void Hear(int n) { g_heard.push_back(object().name() + " " + std::to_string(n)); }
-    void Shout(int n) { g_heard.push_back(object().name() + " SHOUT " + std::to_string(n)); }
+    void Hear(int n) { g_heard.Note(object().name() + " " + std::to_string(n)); }
+    void Shout(int n) { g_heard.Note(object().name() + " SHOUT " + std::to_string(n)); }
 };
 void EvListener::Reflect(mk::TypeBuilder<EvListener>&) {}
 
 // Not an engine object: subscribed by member function, never tracked for liveness.
 struct Plain {
     std::string name;
-    void Hear(int n) { g_heard.push_back(name + " " + std::to_string(n)); }
+    void Hear(int n) { g_heard.Note(name + " " + std::to_string(n)); }
 };
 
 class Events : public ::testing::Test {
@@ -36,7 +37,7 @@ protected:
     void TearDown() override { g_heard.clear(); }
     EvListener* Listener(const std::string& name) { return engine.CreateObject(name)->AddComponent<EvListener>(); }
     uint64_t Say(mk::Event<int>& ev, const std::string& who) {
-        return ev.Add([who](int n) { g_heard.push_back(who + " " + std::to_string(n)); });
+        return ev.Add([who](int n) { g_heard.Note(who + " " + std::to_string(n)); });
     }
     mk::Engine engine;
     mk::Event<int> changed;
@@ -50,7 +51,7 @@ TEST_F(Events, SubscribersAreCalledInSubscriptionOrderWithTheArguments) {
     changed.Add(&p, &Plain::Hear);
     changed.Add(a, &EvListener::Shout);
     changed.Raise(4);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"lambda 4", "a 4", "plain 4", "a SHOUT 4"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"lambda 4", "a 4", "plain 4", "a SHOUT 4"}));
 }
 
 TEST_F(Events, RemovalIsByTheSameTargetAndMethod) {
@@ -69,7 +70,7 @@ TEST_F(Events, RemovalIsByTheSameTargetAndMethod) {
     changed.Remove(lambda);
     changed.Remove(b, &EvListener::Shout);  // never added: nothing happens
     changed.Raise(1);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"b 1", "a SHOUT 1", "other lambda 1"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"b 1", "a SHOUT 1", "other lambda 1"}));
 
     // Added twice, removed once: one call is left.
     g_heard.clear();
@@ -78,7 +79,7 @@ TEST_F(Events, RemovalIsByTheSameTargetAndMethod) {
     changed.Add(a, &EvListener::Hear);
     changed.Remove(a, &EvListener::Hear);
     changed.Raise(2);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"a 2"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"a 2"}));
 }
 
 TEST_F(Events, CallbacksMayChangeTheListWhileItIsRaised) {
@@ -104,7 +105,7 @@ TEST_F(Events, CallbacksMayChangeTheListWhileItIsRaised) {
         bool done = false;
         const std::string what = c.name;
         self = ev.Add([&](int n) {
-            g_heard.push_back("changer " + std::to_string(n));
+            g_heard.Note("changer " + std::to_string(n));
             if (done) return;
             done = true;
             if (what == "removes a later one") ev.Remove(two);
@@ -116,10 +117,10 @@ TEST_F(Events, CallbacksMayChangeTheListWhileItIsRaised) {
         two = Say(ev, "two");
         Say(ev, "three");
         ev.Raise(1);
-        EXPECT_EQ(g_heard, c.first);
+        EXPECT_EQ(g_heard.seen(), c.first);
         g_heard.clear();
         ev.Raise(2);
-        EXPECT_EQ(g_heard, c.second);
+        EXPECT_EQ(g_heard.seen(), c.second);
     }
 }
 
@@ -129,23 +130,23 @@ TEST_F(Events, ARaiseInsideARaiseSeesTheListAsItIsThen) {
     mk::Event<int> ev;
     uint64_t late = 0, victim = 0;
     ev.Add([&](int n) {
-        g_heard.push_back("outer " + std::to_string(n));
+        g_heard.Note("outer " + std::to_string(n));
         if (n != 1) return;
         late = Say(ev, "late");
         ev.Raise(2);
     });
     victim = ev.Add([&](int n) {
-        g_heard.push_back("victim " + std::to_string(n));
+        g_heard.Note("victim " + std::to_string(n));
         ev.Remove(victim);
     });
     Say(ev, "last");
     ev.Raise(1);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"outer 1", "outer 2", "victim 2", "last 2", "late 2", "last 1"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"outer 1", "outer 2", "victim 2", "last 2", "late 2", "last 1"}));
     EXPECT_EQ(ev.Count(), 3u);
     g_heard.clear();
     ev.Remove(late);
     ev.Raise(3);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"outer 3", "last 3"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"outer 3", "last 3"}));
     EXPECT_EQ(ev.Count(), 2u);
 }
 
@@ -160,11 +161,11 @@ TEST_F(Events, SubscribersWhoseObjectIsDestroyedAreDropped) {
 
     engine.Destroy(&b->object());
     changed.Raise(1);  // destruction waits for the end of the frame
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"a 1", "b 1", "c 1", "b SHOUT 1"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"a 1", "b 1", "c 1", "b SHOUT 1"}));
     engine.Frame();
     g_heard.clear();
     changed.Raise(2);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"a 2", "c 2"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"a 2", "c 2"}));
     EXPECT_EQ(changed.Count(), 2u);
 
     // Destroyed by an earlier subscriber in the middle of a raise: the later one is skipped.
@@ -174,14 +175,14 @@ TEST_F(Events, SubscribersWhoseObjectIsDestroyedAreDropped) {
     ev.Add(c, &EvListener::Hear);
     ev.Add(a, &EvListener::Hear);
     ev.Raise(3);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"a 3"}));
+    EXPECT_EQ(g_heard.seen(), (std::vector<std::string>{"a 3"}));
 }
 
 TEST_F(Events, RaisingAnEmptyEventDoesNothing) {
     mk::Event<> none;
     EXPECT_TRUE(none.Empty());
     none.Raise();
-    const uint64_t id = none.Add([] { g_heard.push_back("heard"); });
+    const uint64_t id = none.Add([] { g_heard.Note("heard"); });
     none.Remove(id);
     none.Raise();
     EXPECT_TRUE(none.Empty());

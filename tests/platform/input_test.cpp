@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "support/call_recorder.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ std::string Describe(const InputModule& in) {
     return what + " @" + At(in.pointerPosition());
 }
 
-std::vector<std::string> g_seen;
+mk::testing::CallRecorder g_seen;
 
 // Writes down the pointer as its per-frame call sees it: game code reads input there.
 class PointerWatcher : public mk::Component {
     MK_TYPE(PointerWatcher)
 public:
-    void OnFrame() override { g_seen.push_back(Describe(*engine().module<InputModule>())); }
+    void OnFrame() override { g_seen.Note(Describe(*engine().module<InputModule>())); }
 };
 
 void PointerWatcher::Reflect(mk::TypeBuilder<PointerWatcher>&) {}
@@ -64,9 +65,7 @@ protected:
     }
     Frames Run(int frames) {
         engine.RunFrames(frames);
-        Frames out;
-        out.swap(g_seen);
-        return out;
+        return g_seen.Take();
     }
 
     mk::Engine engine;

@@ -10,17 +10,14 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/sequence.h"
+#include "support/call_recorder.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
-Calls g_calls;
+mk::testing::CallRecorder g_calls;
 
-Calls Take() {
-    Calls out;
-    out.swap(g_calls);
-    return out;
-}
+Calls Take() { return g_calls.Take(); }
 
 // Only the calls of one kind ("create", "first", "frame", ...), in the order they came.
 Calls OnlyKind(const Calls& calls, const std::string& kind) {
@@ -43,7 +40,7 @@ public:
     void OnDestroy() override { Note("destroy"); }
 
 protected:
-    void Note(const char* what) { g_calls.push_back(object().name() + "." + type().name + ":" + what); }
+    void Note(const char* what) { g_calls.Note(object().name() + "." + type().name + ":" + what); }
 };
 
 class LcFirst : public LcBase {
@@ -77,7 +74,7 @@ public:
         if (!victim) return;
         const std::string name = victim->name();
         engine().Destroy(victim.get());
-        g_calls.push_back(engine().FindObject(name) ? "victim still there" : "victim gone");
+        g_calls.Note(engine().FindObject(name) ? "victim still there" : "victim gone");
         victim = nullptr;
     }
 };

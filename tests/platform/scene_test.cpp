@@ -8,10 +8,11 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "support/call_recorder.h"
 
 namespace {
 
-std::vector<std::string> g_calls;
+mk::testing::CallRecorder g_calls;
 
 // Notes its lifecycle as "object:call"; can ask for a scene load from its frame call.
 class ScProbe : public mk::Component {
@@ -27,21 +28,17 @@ public:
         if (loadOnFrame.empty()) return;
         engine().LoadScene(loadOnFrame);
         loadOnFrame.clear();
-        g_calls.push_back(engine().FindObject("beta-root") ? "beta already there" : "beta not yet");
+        g_calls.Note(engine().FindObject("beta-root") ? "beta already there" : "beta not yet");
     }
     void OnDisable() override { Note("disable"); }
     void OnDestroy() override { Note("destroy"); }
 
 private:
-    void Note(const char* what) { g_calls.push_back(object().name() + ":" + what); }
+    void Note(const char* what) { g_calls.Note(object().name() + ":" + what); }
 };
 void ScProbe::Reflect(mk::TypeBuilder<ScProbe>& b) { b.Field("hits", &ScProbe::hits); }
 
-bool Called(const std::string& call) {
-    for (const auto& c : g_calls)
-        if (c == call) return true;
-    return false;
-}
+bool Called(const std::string& call) { return g_calls.Saw(call); }
 
 class Scenes : public ::testing::Test {
 protected:
@@ -100,7 +97,7 @@ TEST_F(Scenes, ALoadAskedDuringAFrameTakesEffectAtItsEnd) {
     EXPECT_FALSE(Called("beta-root:first"));
     g_calls.clear();
     engine.Frame();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"beta-root:first", "beta-root:frame"}));
+    EXPECT_EQ(g_calls.seen(), (std::vector<std::string>{"beta-root:first", "beta-root:frame"}));
 }
 
 TEST_F(Scenes, ReloadingASceneStartsItFresh) {

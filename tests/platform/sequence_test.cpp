@@ -9,24 +9,15 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "support/call_recorder.h"
 
 namespace {
 
-struct Mark {
-    std::string what;
-    uint64_t frame;
-    double time;
-};
-std::vector<Mark> g_marks;
+mk::testing::CallRecorder g_marks;
 
-void Note(mk::Engine& e, const std::string& what) { g_marks.push_back({what, e.frameCount(), e.time()}); }
+void Note(mk::Engine& e, const std::string& what) { g_marks.Note(e, what); }
 
-std::vector<uint64_t> FramesOf(const std::string& what) {
-    std::vector<uint64_t> out;
-    for (const auto& m : g_marks)
-        if (m.what == what) out.push_back(m.frame);
-    return out;
-}
+std::vector<uint64_t> FramesOf(const std::string& what) { return g_marks.FramesOf(what); }
 
 mk::Sequence WaitThenNote(mk::Engine* e, double seconds, std::string what) {
     co_await mk::Seconds(seconds);
