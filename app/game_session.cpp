@@ -7,7 +7,6 @@
 
 #include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
-#include "enemies/spawn_content_check.h"
 #include "flow/reference_manager.h"
 #include "flow/game_currency_handler.h"
 #include "flow/game_manager.h"
@@ -16,6 +15,7 @@
 #include "flow/tags.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/content_rules.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -30,12 +30,12 @@ std::filesystem::path ResolveDataDir(const SessionOptions& options) {
 }
 
 namespace {
-// Loads every content file into the engine and adds the checks the loader cannot know about.
+// Loads every content file into the engine and adds the checks the loader cannot know about:
+// the content rules of the game's types (levels give every enemy they count a free spawn tile,
+// the level list is not empty, ...).
 void LoadCheckedContent(Engine& engine, const std::filesystem::path& contentDir, std::vector<ContentProblem>& problems) {
     engine.SetContent(ContentLibrary::LoadDirectory(engine, contentDir, problems));
-    // Levels must give every enemy they count a free spawn tile.
-    if (const ContentLibrary* content = engine.content())
-        for (auto& p : game::CheckLevelSpawnTiles(*content)) problems.push_back(std::move(p));
+    if (const ContentLibrary* content = engine.content()) CheckContentRules(*content, problems);
     if (problems.empty() && !engine.HasScene("GamePlay"))
         problems.push_back({contentDir.string(), "", "no content file defines the scene 'GamePlay'"});
 }

@@ -12,7 +12,8 @@ namespace mk::game {
 void AiController::Reflect(TypeBuilder<AiController>& b) {
     b.Field("speed", &AiController::speed)
         .Field("isAttacking", &AiController::isAttacking)
-        .Field("gravityvalue", &AiController::gravityvalue);
+        .Field("gravityvalue", &AiController::gravityvalue)
+        .Method("SetTarget", &AiController::SetTargetNamed);
 }
 
 void AiController::OnFirstFrame() {
@@ -49,6 +50,15 @@ void AiController::OnFrame() {
 
     aiVelocity.y += gravityvalue * engine().deltaTime();
     controller->Move(aiVelocity * engine().deltaTime());
+}
+
+void AiController::SetTargetNamed(const std::string& objectName) {
+    SceneObject* target = engine().FindObject(objectName);
+    if (!target) {
+        engine().log().Error("SetTarget: no active object named '" + objectName + "'");
+        return;
+    }
+    SetTarget(&target->transform());
 }
 
 void AiController::SetTarget(Transform* target) {

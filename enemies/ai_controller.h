@@ -1,6 +1,8 @@
 #pragma once
 // An enemy's walk: straight ahead along its own forward axis on a character controller, a
 // fixed distance per frame, falling under its own gravity; it turns only through SetTarget.
+#include <string>
+
 #include "platform/component.h"
 #include "platform/physics.h"
 
@@ -25,6 +27,9 @@ public:
     const vec3& velocity() const { return aiVelocity; }
 
 private:
+    // SetTarget by name: turns toward the first active object of that name.
+    void SetTargetNamed(const std::string& objectName);
+
     bool groundedAi = false;
     vec3 aiVelocity{0.0f};
     Ref<AiInfo> aiInfo;

@@ -12,6 +12,7 @@ namespace mk::game {
 void AiSpawnManager::Reflect(TypeBuilder<AiSpawnManager>& b) {
     b.Field("allAiInfo", &AiSpawnManager::allAiInfo)
         .Field("spawnedAiCount", &AiSpawnManager::spawnedAiCount)
+        .Field("spawnedAi", &AiSpawnManager::spawnedAi)
         .Method("AiSpawn", &AiSpawnManager::AiSpawn);
 }
 

@@ -5,7 +5,8 @@
 namespace mk::game {
 
 void RagdollComponentsHandler::Reflect(TypeBuilder<RagdollComponentsHandler>& b) {
-    b.Method("ChildKinamatic", &RagdollComponentsHandler::ChildKinamatic);
+    b.Field("allRigidbodyChilds", &RagdollComponentsHandler::allRigidbodyChilds)
+        .Method("ChildKinamatic", &RagdollComponentsHandler::ChildKinamatic);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include "flow/game_currency_handler.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flow/game_data.h"
+#include "flow/saturating.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
 
@@ -31,9 +33,8 @@ void GameCurrencyHandler::OnFirstFrame() { Update_.Raise(); }
 void GameCurrencyHandler::AddToCoins(int32_t amount) {
     GameData* data = GameData::instance.get();
     // The shop spends from the stored balance, so a credit starts from what is stored.
-    const int64_t base = data ? data->GetCoins() : Coins;
-    const int64_t sum = base + amount;
-    Coins = sum < 0 ? 0 : (sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum));
+    const int32_t base = data ? data->GetCoins() : Coins;
+    Coins = std::max(SaturatingAdd(base, amount), 0);
     if (data) data->SetCoins(Coins);
 }
 

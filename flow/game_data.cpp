@@ -22,6 +22,8 @@ void GameData::Reflect(TypeBuilder<GameData>& b) {
         .Method("SetLevelNumberIndex", &GameData::SetLevelNumberIndex)
         .Method("GetLevelNumberIndex", &GameData::GetLevelNumberIndex)
         .Method("LevelRandomizationOrderHasKey", &GameData::LevelRandomizationOrderHasKey)
+        .Method("SetLevelRandomizationOrder", &GameData::SetLevelRandomizationOrderJson)
+        .Method("GetLevelRandomizationOrder", &GameData::GetLevelRandomizationOrder)
         .Method("SetLevelAttemptRate", &GameData::SetLevelAttemptRate)
         .Method("GetLevelAttemptRate", &GameData::GetLevelAttemptRate);
 }
@@ -61,6 +63,16 @@ bool GameData::LevelRandomizationOrderHasKey() {
 
 void GameData::SetLevelRandomizationOrder(const LevelRandomization& LR) {
     engine().store().SetString(GamePlayerPrefKeys::LevelsRandomizationOrder, ToJson(LR));
+}
+
+void GameData::SetLevelRandomizationOrderJson(const std::string& text) {
+    LevelRandomization record;
+    std::string error;
+    if (!FromJson(text, record, error)) {
+        engine().log().Error("a level order must be {\"order\":[...]} (" + error + "): " + text);
+        return;
+    }
+    SetLevelRandomizationOrder(record);
 }
 
 LevelRandomization GameData::GetLevelRandomizationOrder() {

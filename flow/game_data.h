@@ -2,6 +2,7 @@
 // The flow's progress in the persistent store: coins, level number, level index, attempts,
 // the first-start marker and a stored level order. Every call reads or writes the store at once.
 #include <cstdint>
+#include <string>
 
 #include "flow/level_randomization.h"
 #include "platform/component.h"
@@ -33,6 +34,11 @@ public:
     LevelRandomization GetLevelRandomizationOrder();
     void SetLevelAttemptRate(int32_t count);
     int32_t GetLevelAttemptRate();
+
+private:
+    // SetLevelRandomizationOrder by name: the record as its JSON text, {"order":[2,0,1]}.
+    // Text that is not such a record is refused with an error line and nothing is stored.
+    void SetLevelRandomizationOrderJson(const std::string& text);
 };
 
 }  // namespace mk::game

@@ -8,6 +8,7 @@
 #include "flow/level_info.h"
 #include "flow/level_manager.h"
 #include "flow/reference_manager.h"
+#include "flow/saturating.h"
 #include "platform/engine.h"
 #include "presentation/ui_manager.h"
 
@@ -87,7 +88,7 @@ void GameManager::GameStart() {
 }
 
 void GameManager::RetryBtn() {
-    ++AttemptToRetry;
+    AttemptToRetry = SaturatingAdd(AttemptToRetry, 1);
     gameResetFuncEvent.Raise();
     LoadSceneFunction("GamePlay");
     GameData* data = GameData::instance.get();
@@ -101,11 +102,13 @@ void GameManager::LoadSceneFunction(const std::string& name) { engine().LoadScen
 void GameManager::NextBtn() {
     GameData* data = GameData::instance.get();
     if (!data) return;
-    data->SetLevelNumber(data->GetLevelNumber() + 1);
-    data->SetLevelNumberIndex(data->GetLevelNumberIndex() + 1);
+    data->SetLevelNumber(SaturatingAdd(data->GetLevelNumber(), 1));
+    data->SetLevelNumberIndex(SaturatingAdd(data->GetLevelNumberIndex(), 1));
     gameResetFuncEvent.Raise();
     LoadSceneFunction("GamePlay");
 }
+
+void GameManager::AddCurrency() { totalLevelCurrency = SaturatingAdd(totalLevelCurrency, 25); }
 
 void GameManager::OnGameOver() {
     Camera* camera = mainCamera.get();

@@ -55,7 +55,7 @@ public:
     void LoadSceneFunction(const std::string& name);
     void NextBtn();
     void OnGameOver();
-    void AddCurrency() { totalLevelCurrency += 25; }
+    void AddCurrency();
 };
 
 const char* GameStateName(GameManager::GameState s);

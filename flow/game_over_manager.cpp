@@ -7,6 +7,7 @@
 #include "flow/game_manager.h"
 #include "flow/outcome_sequence.h"
 #include "flow/reference_manager.h"
+#include "flow/saturating.h"
 #include "platform/engine.h"
 #include "presentation/sounds_manager.h"
 
@@ -42,7 +43,7 @@ Sequence GameOverManager::GameOverDelayed(float time) {
     RunGuarded(*this, "game over", [&] {
         GameData* store = GameData::instance.get();
         if (!store) throw std::runtime_error("the progress store is gone");
-        store->SetLevelAttemptRate(store->GetLevelAttemptRate() + 1);
+        store->SetLevelAttemptRate(SaturatingAdd(store->GetLevelAttemptRate(), 1));
         gameOverFuncEvent.Raise();
         SoundsManager* sounds = registry->soundManager.get();
         if (!sounds) throw std::runtime_error("the sound manager is missing");

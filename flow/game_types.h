@@ -1,7 +1,7 @@
 #pragma once
 
 namespace mk::game {
-// Registers every game component, data asset and record type (with its execution order).
-// Safe to call more than once.
+// Registers every game component, data asset and record type (with its execution order from
+// flow/execution_order.h), folder by folder. Safe to call more than once.
 void RegisterGameTypes();
 }  // namespace mk::game

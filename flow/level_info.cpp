@@ -1,8 +1,13 @@
 #include "flow/level_info.h"
 
+#include <set>
+#include <string>
+
+#include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
 #include "flow/game_manager.h"
 #include "flow/reference_manager.h"
+#include "platform/content.h"
 
 namespace mk::game {
 
@@ -13,7 +18,54 @@ void LevelInfo::Reflect(TypeBuilder<LevelInfo>& b) {
         .Field("camera", &LevelInfo::camera)
         .Field("isRandomShop", &LevelInfo::isRandomShop)
         .Field("purchaseableTowerIndexes", &LevelInfo::purchaseableTowerIndexes)
-        .Field("cameraPositionInGameplay", &LevelInfo::cameraPositionInGameplay);
+        .Field("cameraPositionInGameplay", &LevelInfo::cameraPositionInGameplay)
+        .ContentRule(&LevelInfo::CheckContent);
+}
+
+void LevelInfo::CheckContent(ContentCheck& check) const {
+    // Every enemy counted must be able to spawn, or the level can never be won; a negative
+    // count would let it be won with enemies still standing.
+    int64_t enemies = 0;
+    for (size_t i = 0; i < AiValues.size(); ++i) {
+        const AiSpawnValues& entry = AiValues[i];
+        const std::string at = "/AiValues/" + std::to_string(i);
+        if (entry.NoEnemy < 0)
+            check.Problem(at + "/NoEnemy", "a negative NoEnemy (" + std::to_string(entry.NoEnemy) +
+                                               ") would let the level be won with enemies still standing");
+        if (entry.NoEnemy > 0) enemies += entry.NoEnemy;
+        const SceneObject* prefab = entry.prefab.get();
+        if (!prefab) {
+            if (entry.NoEnemy > 0)
+                check.Problem(at + "/prefab", "no enemy template, so its " + std::to_string(entry.NoEnemy) +
+                                                  " enemies would never spawn");
+        } else if (!prefab->GetComponent<AiInfo>()) {
+            const std::string name = prefab->contentFile().empty() ? prefab->name() : prefab->contentFile();
+            check.Problem(at + "/prefab", "'" + name + "' is not an enemy template: its root carries no AiInfo");
+        }
+    }
+
+    std::set<const EnemySpawnTileInfo*> seen, usable;
+    for (size_t i = 0; i < allAiSpawnTiles.size(); ++i) {
+        const std::string at = "/allAiSpawnTiles/" + std::to_string(i);
+        const EnemySpawnTileInfo* tile = allAiSpawnTiles[i].get();
+        if (!tile) {
+            check.Problem(at, "names no spawn tile");
+            continue;
+        }
+        const std::string name = "spawn tile '" + tile->object().name() + "'";
+        if (!seen.insert(tile).second)
+            check.Problem(at, name + " is listed more than once");
+        else if (tile->isAiSpawned)
+            check.Problem(at, name + " is marked isAiSpawned, so no enemy can spawn on it");
+        else if (!tile->spawnPos)
+            check.Problem(at, name + " has no spawnPos");
+        else
+            usable.insert(tile);
+    }
+    if (enemies > static_cast<int64_t>(usable.size()))
+        check.Problem("/AiValues", "the level spawns " + std::to_string(enemies) +
+                                       " enemies (the sum of NoEnemy) but has only " + std::to_string(usable.size()) +
+                                       " usable spawn tiles");
 }
 
 void LevelInfo::OnCreate() {

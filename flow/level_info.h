@@ -23,6 +23,10 @@ public:
 
     void OnCreate() override;
     void OnFirstFrame() override;
+
+    // Content rule: every enemy entry names an enemy template and a count that can spawn, and
+    // the level has a free spawn tile for each enemy it counts, or it could never be won.
+    void CheckContent(ContentCheck& check) const;
 };
 
 }  // namespace mk::game

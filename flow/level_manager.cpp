@@ -1,11 +1,14 @@
 #include "flow/level_manager.h"
 
 #include <algorithm>
+#include <string>
 
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "flow/level_complete_manager.h"
 #include "flow/reference_manager.h"
+#include "flow/saturating.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 
 namespace mk::game {
@@ -24,7 +27,23 @@ void LevelManager::Reflect(TypeBuilder<LevelManager>& b) {
         .Method("CreateLevelParentObject", &L::CreateLevelParentObject)
         .Method("LevelStart", &L::LevelStart)
         .Method("CheckTotalNoOFEnemies", &L::CheckTotalNoOFEnemies)
-        .Method("CheckLevelStatus", &L::CheckLevelStatus);
+        .Method("CheckLevelStatus", &L::CheckLevelStatus)
+        .ContentRule(&L::CheckContent);
+}
+
+void LevelManager::CheckContent(ContentCheck& check) const {
+    const size_t n = Levels.size();
+    if (n == 0) check.Problem("/Levels", "the level list is empty, so no level can be played");
+    for (size_t i = 0; i < n; ++i)
+        if (!Levels[i]) check.Problem("/Levels/" + std::to_string(i), "names no level template");
+    if (!TestLevel) return;
+    // The level start plays position levelnumber while TestLevel is on.
+    if (levelnumber < 0)
+        check.Problem("/levelnumber", "TestLevel plays the level at position levelnumber, which is negative (" +
+                                          std::to_string(levelnumber) + ")");
+    else if (static_cast<size_t>(levelnumber) >= n)
+        check.Problem("/levelnumber", "TestLevel plays the level at position " + std::to_string(levelnumber) +
+                                          ", but the level list holds " + std::to_string(n));
 }
 
 void LevelManager::OnCreate() {
@@ -44,6 +63,13 @@ void LevelManager::CreateLevelParentObject() {
 void LevelManager::LevelStart() {
     GameData* data = GameData::instance.get();
     if (!data) return;
+    // Without a single template nothing can be played; the stored progress must then stay as
+    // it is, so a fixed level list carries on where the player was.
+    if (std::none_of(Levels.begin(), Levels.end(), [](const Ref<LevelInfo>& l) { return bool(l); })) {
+        engine().log().Error("level start: the level list of '" + object().name() +
+                             "' names no level; nothing is played and the stored progress is kept");
+        return;
+    }
     const int32_t L = data->GetLevelNumber();
     int32_t I = data->GetLevelNumberIndex();
     const int32_t N = static_cast<int32_t>(Levels.size());
@@ -58,9 +84,9 @@ void LevelManager::LevelStart() {
     int32_t position, announced;
     if (TestLevel) {
         position = std::max(levelnumber, 0);
-        announced = std::max(levelnumber, 0) + 1;
+        announced = SaturatingAdd(position, 1);
     } else {
-        position = std::max(I - 1, 0);
+        position = std::max(SaturatingAdd(I, -1), 0);
         announced = std::max(L, 1);
     }
 
@@ -86,7 +112,7 @@ void LevelManager::LevelStart() {
 void LevelManager::CheckTotalNoOFEnemies() {
     LevelInfo* level = CurrentLevel.get();
     if (!level) return;
-    for (const auto& entry : level->AiValues) totalEnemies += entry.NoEnemy;
+    for (const auto& entry : level->AiValues) totalEnemies = SaturatingAdd(totalEnemies, entry.NoEnemy);
 }
 
 void LevelManager::CheckLevelStatus() {

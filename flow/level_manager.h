@@ -39,6 +39,10 @@ public:
     void CheckTotalNoOFEnemies();
     void CheckLevelStatus();
 
+    // Content rule: the level list names at least one template and no empty entry, and the
+    // test switch names a position on it.
+    void CheckContent(ContentCheck& check) const;
+
     SceneObject* levelParent() const { return LevelParent.get(); }
 
 private:

@@ -83,23 +83,32 @@ struct ContentLibrary::Impl {
     std::set<ContentProblem> seen;
     std::vector<PendingFields> pending;
 
-    void Problem(const File& f, const std::string& pointer, const std::string& message) {
-        ContentProblem p{f.path, pointer, message};
-        if (f.kind == FileKind::Template || f.kind == FileKind::Variant) {
-            // Pointers into the resolved tree are reported where that part was written.
-            const std::string prefix = "/template";
-            if (pointer.rfind(prefix, 0) == 0) {
-                const std::string rel = pointer.substr(prefix.size());
-                const Origin* best = nullptr;
-                for (const auto& o : f.origins) {
-                    const auto& m = o.mergedPointer;
-                    if (rel.rfind(m, 0) == 0 && (rel.size() == m.size() || rel[m.size()] == '/'))
-                        if (!best || m.size() > best->mergedPointer.size()) best = &o;
-                }
-                if (best) p = {best->file, best->pointer + rel.substr(best->mergedPointer.size()), message};
-                else p = {f.treeFile, prefix + rel, message};
-            }
+    // Pointers into the resolved tree of a template are placed where that part was written.
+    // The longest origin wins; of equal ones the last, so a variant's own override beats the
+    // one its base variant made.
+    static ContentProblem Place(const File& f, const std::string& pointer, std::string message) {
+        ContentProblem p{f.path, pointer, std::move(message)};
+        if (f.kind != FileKind::Template && f.kind != FileKind::Variant) return p;
+        const std::string prefix = "/template";
+        if (pointer.rfind(prefix, 0) != 0) return p;
+        const std::string rel = pointer.substr(prefix.size());
+        const Origin* best = nullptr;
+        for (const auto& o : f.origins) {
+            const auto& m = o.mergedPointer;
+            if (rel.rfind(m, 0) == 0 && (rel.size() == m.size() || rel[m.size()] == '/'))
+                if (!best || m.size() >= best->mergedPointer.size()) best = &o;
         }
+        if (best) {
+            p.file = best->file;
+            p.pointer = best->pointer + rel.substr(best->mergedPointer.size());
+        } else {
+            p.file = f.treeFile;
+        }
+        return p;
+    }
+
+    void Problem(const File& f, const std::string& pointer, const std::string& message) {
+        ContentProblem p = Place(f, pointer, message);
         if (seen.insert(p).second) problems->push_back(p);
     }
 
@@ -277,6 +286,7 @@ struct ContentLibrary::Impl {
         std::string name = j.value("name", j.value("id", std::string("Object")));
         if (j.contains("name") && !j["name"].is_string()) Problem(f, ptr + "/name", "'name' expects a string");
         SceneObject* o = engine->CreateTemplateObject(name, parent);
+        o->SetContentLocation(f.path, ptr);
         if (j.contains("id")) {
             if (!j["id"].is_string()) {
                 Problem(f, ptr + "/id", "'id' expects a string");
@@ -598,6 +608,35 @@ std::vector<std::string> ContentLibrary::TemplatePaths() const {
     for (const auto& [p, f] : impl_->files)
         if ((f.kind == FileKind::Template || f.kind == FileKind::Variant) && f.root) out.push_back(p);
     return out;
+}
+
+std::vector<std::string> ContentLibrary::ScenePaths() const {
+    std::vector<std::string> out;
+    for (const auto& [p, f] : impl_->files)
+        if (f.kind == FileKind::Scene && f.root) out.push_back(p);
+    return out;
+}
+
+SceneObject* ContentLibrary::SceneRoot(const std::string& path) const {
+    auto it = impl_->files.find(path);
+    return it == impl_->files.end() || it->second.kind != FileKind::Scene ? nullptr : it->second.root;
+}
+
+std::vector<std::string> ContentLibrary::SourceFiles(const std::string& path) const {
+    std::vector<std::string> out;
+    for (const File* f = impl_->Find(path); f && out.size() <= impl_->files.size();) {
+        out.push_back(f->path);
+        if (f->kind != FileKind::Variant || !f->doc["base"].is_string()) break;
+        f = impl_->Find(f->doc["base"].get<std::string>());
+    }
+    return out;
+}
+
+ContentProblem ContentLibrary::ProblemAt(const std::string& path, const std::string& pointer,
+                                         std::string message) const {
+    const File* f = impl_->Find(path);
+    if (!f) return {path, pointer, std::move(message)};
+    return Impl::Place(*f, pointer, std::move(message));
 }
 
 std::vector<std::string> ContentLibrary::AssetPaths() const {

@@ -37,6 +37,21 @@ struct ContentProblem {
     bool operator==(const ContentProblem& o) const = default;
 };
 
+class ContentLibrary;
+
+// What a type's content rule (TypeInfo::checkContent) gets for one component of a template or
+// scene file: where the component is, and where its problems go.
+struct ContentCheck {
+    const ContentLibrary& content;
+    std::string file;     // the file the component was loaded from
+    std::string pointer;  // its JSON pointer there as loaded ("/template/components/0")
+    std::vector<ContentProblem>& problems;
+
+    // A problem of a part of the component, `subPointer` below it ("/AiValues/2/prefab"; "" for
+    // the component itself), placed where that part was written.
+    void Problem(const std::string& subPointer, std::string message);
+};
+
 class ContentLibrary {
 public:
     // Loads every .json file under `dir` into the engine: templates and scene templates become
@@ -56,6 +71,14 @@ public:
     }
     std::vector<std::string> TemplatePaths() const;
     std::vector<std::string> AssetPaths() const;
+    // Scene files and the container object that holds each one's objects.
+    std::vector<std::string> ScenePaths() const;
+    SceneObject* SceneRoot(const std::string& path) const;
+    // The file and, for a template variant, its bases, nearest first.
+    std::vector<std::string> SourceFiles(const std::string& path) const;
+    // A problem at `pointer` of the loaded file `path`, placed where that part was written: in a
+    // template variant, the override that changed it, else its base's file.
+    ContentProblem ProblemAt(const std::string& path, const std::string& pointer, std::string message) const;
 
     struct Impl;
 

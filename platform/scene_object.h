@@ -95,6 +95,15 @@ public:
     // The id this object had in its content file ("" for objects made in code).
     const std::string& contentId() const { return contentId_; }
     void SetContentId(std::string id) { contentId_ = std::move(id); }
+    // The content file this object was loaded from and its JSON pointer there as loaded ("" for
+    // objects made in code). For a template variant the pointer is into the template its base
+    // and overrides make; ContentLibrary::ProblemAt places a pointer where it was written.
+    const std::string& contentFile() const { return contentFile_; }
+    const std::string& contentPointer() const { return contentPointer_; }
+    void SetContentLocation(std::string file, std::string pointer) {
+        contentFile_ = std::move(file);
+        contentPointer_ = std::move(pointer);
+    }
 
 private:
     friend class Engine;
@@ -127,6 +136,8 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     std::string contentId_;
+    std::string contentFile_;
+    std::string contentPointer_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;

@@ -1,6 +1,9 @@
 #include "presentation/currency_animation_handler.h"
 
+#include <string>
+
 #include "flow/game_currency_handler.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 
 namespace mk::game {
@@ -12,7 +15,25 @@ void CurrencyAnimationHandler::Reflect(TypeBuilder<CurrencyAnimationHandler>& b)
     b.Field("CoinPrefab", &C::CoinPrefab)
         .Field("CoinTotalCreation", &C::CoinTotalCreation)
         .Field("CoinParent", &C::CoinParent)
-        .Field("CoinTarget", &C::CoinTarget);
+        .Field("CoinTarget", &C::CoinTarget)
+        .Method("RunGemAnimation", &C::RunOutcomeGemAnimation)
+        .Method("RunGemAnimation", &C::RunGemAnimationAt)
+        .ContentRule(&C::CheckContent);
+}
+
+void CurrencyAnimationHandler::CheckContent(ContentCheck& check) const {
+    if (CoinTotalCreation < 0)
+        check.Problem("/CoinTotalCreation", "the coin pool cannot hold " + std::to_string(CoinTotalCreation) +
+                                                " coins; 0 or more");
+}
+
+void CurrencyAnimationHandler::RunOutcomeGemAnimation() {
+    RunGemAnimation(vec3(0.0f), vec3(0.0f), vec3(1.0f), vec3(1.0f));
+}
+
+void CurrencyAnimationHandler::RunGemAnimationAt(float ix, float iy, float iz, float tx, float ty, float tz, float isx,
+                                                 float isy, float isz, float fsx, float fsy, float fsz) {
+    RunGemAnimation(vec3(ix, iy, iz), vec3(tx, ty, tz), vec3(isx, isy, isz), vec3(fsx, fsy, fsz));
 }
 
 void CurrencyAnimationHandler::OnCreate() {

@@ -25,7 +25,15 @@ public:
                          const vec3& FinalScale);
     const std::vector<Ref<SceneObject>>& coins() const { return Coins; }
 
+    // Content rule: the pool size is not negative.
+    void CheckContent(ContentCheck& check) const;
+
 private:
+    // By-name forms: as both outcomes run it (zero positions, unit scales), or with every
+    // coordinate given.
+    void RunOutcomeGemAnimation();
+    void RunGemAnimationAt(float ix, float iy, float iz, float tx, float ty, float tz, float isx, float isy,
+                           float isz, float fsx, float fsy, float fsz);
     void CreateGems();
     Sequence DeactivateAfter(Ref<SceneObject> coin, float seconds);
     Sequence RefreshCounterAfter(float seconds);

@@ -1,5 +1,8 @@
 #include "presentation/sounds_manager.h"
 
+#include <cstdint>
+#include <string>
+
 #include "platform/engine.h"
 
 namespace mk::game {
@@ -44,7 +47,8 @@ void SoundsManager::Reflect(TypeBuilder<SoundsManager>& b) {
         .Method("PlayBackGroundSound", &S::OnGeneralSource<&S::PlayBackGroundSound>)
         .Method("PlayAchivementSound", &S::OnGeneralSource<&S::PlayAchivementSound>)
         .Method("PlayMissileExplosionSound", &S::OnGeneralSource<&S::PlayMissileExplosionSound>)
-        .Method("PlayCannonShootSound", &S::PlayCannonShootSound);
+        .Method("PlayCannonShootSound", &S::PlayCannonShootSound)
+        .Method("PlayMPSound", &S::PlayMPSoundNamed);
 }
 
 void SoundsManager::PlaySound(AudioClip* A, AudioSource* source) {
@@ -94,6 +98,33 @@ void SoundsManager::PlayMPSound(AudioClip* Clip) {
     source->volume = 1.0f;
     source->Stop();
     PlaySound(Clip, source);
+}
+
+void SoundsManager::PlayMPSoundNamed(const std::string& clipField) {
+    const auto dot = clipField.find('.');
+    const std::string name = clipField.substr(0, dot);
+    const FieldInfo* field = type().FindField(name);
+    const TypeDesc* desc = field ? field->type : nullptr;
+    void* value = field ? field->access(this) : nullptr;
+    if (desc && desc->kind == FieldKind::List && dot != std::string::npos) {
+        const std::string indexText = clipField.substr(dot + 1);
+        const bool digits = !indexText.empty() && indexText.size() <= 9 &&
+                            indexText.find_first_not_of("0123456789") == std::string::npos;
+        const size_t index = digits ? std::stoul(indexText) : SIZE_MAX;
+        if (index >= desc->size(value)) {
+            engine().log().Error("PlayMPSound: '" + clipField + "' is not an entry of the clip list '" + name + "'");
+            return;
+        }
+        value = desc->at(value, index);
+        desc = desc->element;
+    } else if (dot != std::string::npos) {
+        desc = nullptr;
+    }
+    if (!desc || desc->kind != FieldKind::AssetRef || desc->targetTypeName != AudioClip::StaticTypeName()) {
+        engine().log().Error("PlayMPSound: '" + clipField + "' names no clip of the sound manager");
+        return;
+    }
+    PlayMPSound(dynamic_cast<AudioClip*>(desc->getRef(value)));
 }
 
 void My_Vibration::Vibrate_It(Engine& engine, int64_t strength) {

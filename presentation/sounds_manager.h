@@ -2,6 +2,7 @@
 // The game's sound effects: clips and three sources set up in the scene. The general source
 // `AS` lets effects overlap, the multipurpose source cuts the previous effect off, and the
 // cannon source restarts its own shot.
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
@@ -63,6 +64,9 @@ private:
     // operation is also reachable by name without one: it then plays on the general source.
     template <void (SoundsManager::*Play)(AudioSource*)>
     void OnGeneralSource() { (this->*Play)(AS.get()); }
+    // PlayMPSound by name: the clip is one of this manager's clip fields, "TapNew", or an entry
+    // of a clip list, "DeathPricess.1".
+    void PlayMPSoundNamed(const std::string& clipField);
 };
 
 // Haptic feedback through the device's vibration service.

@@ -52,6 +52,8 @@ void UIManager::Reflect(TypeBuilder<UIManager>& b) {
         .Method("ReadyButtonEnable", &U::ReadyButtonEnable)
         .Method("NotEnoughCoinsPrompt", &U::NotEnoughCoinsPrompt)
         .Method("NextButtonActivationAfterFirstLevel", &U::NextButtonActivationAfterFirstLevel)
+        .Method("AnimateGamePlayLevelNumber", &U::AnimateGamePlayLevelNumberNamed)
+        .Method("AnimateCoinTextParent", &U::AnimateCoinTextParentNamed)
         .Method("SetTowersButtonPanelAnchorToMid", &U::SetTowersButtonPanelAnchorToMid)
         .Method("SetTowersButtonPanelAnchorToLeft", &U::SetTowersButtonPanelAnchorToLeft);
 }
@@ -147,6 +149,35 @@ void UIManager::AnimateGamePlayLevelNumber(float Ypos, float speed, Ease ease) {
 
 void UIManager::AnimateCoinTextParent(float Ypos, float speed, Ease ease) {
     SlideY(CoinTextParent.get(), Ypos, speed, ease);
+}
+
+bool UIManager::EaseNamed(const std::string& name, Ease& ease) {
+    static const std::pair<const char*, Ease> kEases[] = {
+        {"Linear", Ease::Linear},       {"InQuad", Ease::InQuad},       {"OutQuad", Ease::OutQuad},
+        {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic},     {"OutCubic", Ease::OutCubic},
+        {"InOutCubic", Ease::InOutCubic}, {"InSine", Ease::InSine},     {"OutSine", Ease::OutSine},
+        {"InOutSine", Ease::InOutSine}, {"InBack", Ease::InBack},       {"OutBack", Ease::OutBack},
+        {"InOutBack", Ease::InOutBack}, {"OutBounce", Ease::OutBounce}, {"OutElastic", Ease::OutElastic},
+    };
+    for (const auto& [n, e] : kEases)
+        if (name == n) {
+            ease = e;
+            return true;
+        }
+    std::string known;
+    for (const auto& [n, e] : kEases) known += (known.empty() ? "" : ", ") + std::string(n);
+    engine().log().Error("'" + name + "' is not an easing curve (one of " + known + ")");
+    return false;
+}
+
+void UIManager::AnimateGamePlayLevelNumberNamed(float Ypos, float speed, const std::string& ease) {
+    Ease e = Ease::Linear;
+    if (EaseNamed(ease, e)) AnimateGamePlayLevelNumber(Ypos, speed, e);
+}
+
+void UIManager::AnimateCoinTextParentNamed(float Ypos, float speed, const std::string& ease) {
+    Ease e = Ease::Linear;
+    if (EaseNamed(ease, e)) AnimateCoinTextParent(Ypos, speed, e);
 }
 
 void UIManager::SetTowersButtonPanelAnchorToMid() {

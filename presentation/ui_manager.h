@@ -3,6 +3,7 @@
 // panel and the tutorial hints. It switches screens when the fight starts, the scene resets
 // and either outcome is announced.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/component.h"
@@ -55,6 +56,10 @@ public:
 
 private:
     void SlideY(UIRect* rect, float Ypos, float speed, Ease ease);
+    // By-name forms of the slides: the easing curve by its name ("Linear", "OutQuad", ...).
+    void AnimateGamePlayLevelNumberNamed(float Ypos, float speed, const std::string& ease);
+    void AnimateCoinTextParentNamed(float Ypos, float speed, const std::string& ease);
+    bool EaseNamed(const std::string& name, Ease& ease);
 };
 
 }  // namespace mk::game

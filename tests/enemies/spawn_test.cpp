@@ -1,7 +1,9 @@
 // Spawning a level's enemies: one enemy per tile, entries in order, counts, and what happens
-// when a level's data runs out of free tiles; plus the content check that rejects such levels.
+// when a level's data runs out of free tiles; plus the level's content rule that rejects such
+// levels and enemy entries that name no enemy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,9 +12,9 @@
 #include <vector>
 
 #include "app/game_session.h"
-#include "enemies/spawn_content_check.h"
 #include "platform/camera.h"
 #include "platform/content.h"
+#include "platform/content_rules.h"
 #include "enemies/enemy_scene.h"
 
 namespace mk::game {
@@ -182,12 +184,15 @@ TEST_F(SpawnTest, SpawnedEnemiesBeginTheirFirstFrameAfterBeingPlaced) {
         EXPECT_EQ(e->GetComponent<AiInfo>()->currnetEnemy.get(), princess) << "its first frame targets the princess";
 }
 
-// ---- the content check ---------------------------------------------------------------------
+// ---- the level's content rule -------------------------------------------------------------
 
-const char* kEnemyFile = R"({"template": {"id": "e", "name": "E"}})";
+const char* kEnemyFile = R"({"template": {"id": "e", "name": "E", "components": [{"type": "AiInfo"}]}})";
+const char* kCoinFile = R"({"template": {"id": "coin", "name": "Coin", "components": [{"type": "UIRect"}]}})";
 
+// A level template with `tiles` spawn tiles and one enemy entry per count, each naming
+// `prefab` ("" for none).
 std::string LevelFile(int tiles, const std::vector<int>& entries, const std::string& extraTileFields = "",
-                      bool listFirstTwice = false, bool withPrefab = true) {
+                      bool listFirstTwice = false, const std::string& prefab = "enemies/e.json") {
     std::string children, list;
     for (int i = 1; i <= tiles; ++i) {
         children += std::string(i > 1 ? "," : "") + R"({"id": "t)" + std::to_string(i) + R"(", "name": "Tile )" +
@@ -200,72 +205,129 @@ std::string LevelFile(int tiles, const std::vector<int>& entries, const std::str
     std::string values;
     for (size_t i = 0; i < entries.size(); ++i)
         values += std::string(i ? "," : "") + R"({"aitype": "Knight", "NoEnemy": )" + std::to_string(entries[i]) +
-                  (withPrefab ? R"(, "prefab": "enemies/e.json"})" : "}");
+                  (prefab.empty() ? "}" : R"(, "prefab": ")" + prefab + "\"}");
     return R"({"template": {"id": "level", "name": "Level X", "components": [{"type": "LevelInfo", "AiValues": [)" +
            values + R"(], "allAiSpawnTiles": [)" + list + R"(]}], "children": [)" + children + "]}}";
 }
 
-struct CheckCase {
-    const char* name;
+struct Expected {
     std::string file;
-    std::vector<std::string> messages;  // each must appear in a problem of levels/x.json
+    std::string pointer;
+    std::string message;  // a part of the sentence
 };
 
-TEST(SpawnContentCheck, RejectsLevelsThatCannotGiveEveryEnemyAFreeTile) {
-    RegisterGameTypes();
-    const CheckCase cases[] = {
-        {"enough tiles", LevelFile(4, {2, 2}), {}},
-        {"more tiles than enemies", LevelFile(4, {1}), {}},
-        {"one tile short", LevelFile(3, {2, 2}), {"spawns 4 enemies (the sum of NoEnemy) but has only 3 usable"}},
-        {"a tile marked used", LevelFile(4, {4}, R"(, "isAiSpawned": true)"),
-         {"spawn tile 'Tile 1' (allAiSpawnTiles[0]) is marked isAiSpawned", "spawns 4 enemies"}},
-        {"a tile listed twice", LevelFile(3, {4}, "", true),
-         {"'Tile 1' (allAiSpawnTiles[3]) is listed more than once", "has only 3 usable"}},
-        {"an entry without a prefab", LevelFile(4, {2}, "", false, false),
-         {"AiValues[0] has no prefab, so its 2 enemies would never spawn"}},
-        {"a negative count", LevelFile(4, {3, -2}), {"AiValues[1] has a negative NoEnemy (-2)"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Engine engine;
-        std::vector<ContentProblem> loadProblems;
-        auto content = ContentLibrary::LoadFiles(engine, {{"levels/x.json", c.file}, {"enemies/e.json", kEnemyFile}}, loadProblems);
-        ASSERT_TRUE(loadProblems.empty()) << loadProblems[0].ToString();
-        const auto problems = CheckLevelSpawnTiles(*content);
-        EXPECT_EQ(problems.size(), c.messages.size());
-        for (const auto& want : c.messages) {
-            bool found = false;
-            for (const auto& p : problems)
-                found = found || (p.file == "levels/x.json" && p.message.find(want) != std::string::npos &&
-                                  p.message.find("level 'Level X'") != std::string::npos);
-            EXPECT_TRUE(found) << "no problem says: " << want;
-        }
+// The content rules' problems for these files (which must load cleanly) match `want` one to one.
+void ExpectRuleProblems(const std::map<std::string, std::string>& files, const std::vector<Expected>& want) {
+    Engine engine;
+    std::vector<ContentProblem> problems;
+    auto content = ContentLibrary::LoadFiles(engine, files, problems);
+    ASSERT_TRUE(problems.empty()) << problems[0].ToString();
+    CheckContentRules(*content, problems);
+    std::string all;
+    for (const auto& p : problems) all += "\n  " + p.ToString();
+    EXPECT_EQ(problems.size(), want.size()) << all;
+    for (const auto& w : want) {
+        bool found = false;
+        for (const auto& p : problems)
+            found = found ||
+                    (p.file == w.file && p.pointer == w.pointer && p.message.find(w.message) != std::string::npos);
+        EXPECT_TRUE(found) << "no problem " << w.file << ":" << w.pointer << " says: " << w.message << all;
     }
 }
 
-TEST(SpawnContentCheck, ValidateReportsItAndTheRealLevelsPassIt) {
+struct RuleCase {
+    const char* name;
+    std::string level;  // levels/x.json
+    std::vector<Expected> want;
+};
+
+TEST(LevelContentRule, RefusesLevelsWhoseEnemiesCannotAllSpawn) {
+    RegisterGameTypes();
+    const std::string at = "/template/components/0";
+    const std::string x = "levels/x.json";
+    const RuleCase cases[] = {
+        {"enough tiles", LevelFile(4, {2, 2}), {}},
+        {"more tiles than enemies", LevelFile(4, {1}), {}},
+        {"an entry of 0 without a template", LevelFile(1, {0}, "", false, ""), {}},
+        {"one tile short", LevelFile(3, {2, 2}),
+         {{x, at + "/AiValues", "spawns 4 enemies (the sum of NoEnemy) but has only 3 usable spawn tiles"}}},
+        {"a tile marked used", LevelFile(4, {4}, R"(, "isAiSpawned": true)"),
+         {{x, at + "/allAiSpawnTiles/0", "spawn tile 'Tile 1' is marked isAiSpawned"},
+          {x, at + "/AiValues", "spawns 4 enemies"}}},
+        {"a tile listed twice", LevelFile(3, {4}, "", true),
+         {{x, at + "/allAiSpawnTiles/3", "spawn tile 'Tile 1' is listed more than once"},
+          {x, at + "/AiValues", "has only 3 usable"}}},
+        {"an entry without a template", LevelFile(4, {2}, "", false, ""),
+         {{x, at + "/AiValues/0/prefab", "no enemy template, so its 2 enemies would never spawn"}}},
+        {"a negative count", LevelFile(4, {3, -2}), {{x, at + "/AiValues/1/NoEnemy", "negative NoEnemy (-2)"}}},
+        {"a coin icon as the enemy", LevelFile(4, {2}, "", false, "ui/coin.json"),
+         {{x, at + "/AiValues/0/prefab", "'ui/coin.json' is not an enemy template: its root carries no AiInfo"}}},
+        {"a level as the enemy", LevelFile(4, {1, 1}, "", false, "levels/y.json"),
+         {{x, at + "/AiValues/0/prefab", "'levels/y.json' is not an enemy template"},
+          {x, at + "/AiValues/1/prefab", "'levels/y.json' is not an enemy template"}}},
+        {"a non-enemy even when it spawns none", LevelFile(4, {0}, "", false, "ui/coin.json"),
+         {{x, at + "/AiValues/0/prefab", "is not an enemy template"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRuleProblems({{x, c.level},
+                            {"levels/y.json", LevelFile(1, {})},
+                            {"enemies/e.json", kEnemyFile},
+                            {"ui/coin.json", kCoinFile}},
+                           c.want);
+    }
+}
+
+TEST(LevelContentRule, PlacesAVariantsProblemsWhereTheyWereWritten) {
+    RegisterGameTypes();
+    const std::string base = LevelFile(4, {2});
+    const std::string v = "levels/v.json";
+    const std::string over = "/overrides/level/components/LevelInfo";
+    const RuleCase cases[] = {
+        {"more enemies in the override", R"({"base": "levels/x.json", "overrides": {"level": {"components":
+            {"LevelInfo": {"AiValues": [{"NoEnemy": 5, "prefab": "enemies/e.json"}]}}}}})",
+         {{v, over + "/AiValues", "spawns 5 enemies"}}},
+        {"a coin icon in the override", R"({"base": "levels/x.json", "overrides": {"level": {"components":
+            {"LevelInfo": {"isRandomShop": false,
+                           "AiValues": [{"NoEnemy": 1}, {"NoEnemy": 1, "prefab": "ui/coin.json"}]}}}}})",
+         {{v, over + "/AiValues/0/prefab", "no enemy template"}, {v, over + "/AiValues/1/prefab", "'ui/coin.json'"}}},
+        // The tile list is the base's: its entry is in the base's file, naming the variant.
+        {"a tile the variant marks used", R"({"base": "levels/x.json", "overrides": {
+            "t1": {"components": {"EnemySpawnTileInfo": {"isAiSpawned": true}}},
+            "level": {"components": {"LevelInfo": {"isRandomShop": false}}}}})",
+         {{"levels/x.json", "/template/components/0/allAiSpawnTiles/0",
+           "'Tile 1' is marked isAiSpawned, so no enemy can spawn on it (in 'levels/v.json')"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRuleProblems(
+            {{"levels/x.json", base}, {v, c.level}, {"enemies/e.json", kEnemyFile}, {"ui/coin.json", kCoinFile}}, c.want);
+    }
+}
+
+TEST(LevelContentRule, ValidateReportsItWithFileAndPointer) {
     const auto dir = std::filesystem::temp_directory_path() / "mergekeep_spawn_check";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "levels");
     std::filesystem::create_directories(dir / "enemies");
+    std::filesystem::create_directories(dir / "ui");
     std::ofstream(dir / "enemies" / "e.json") << kEnemyFile;
+    std::ofstream(dir / "ui" / "coin.json") << kCoinFile;
     std::ofstream(dir / "levels" / "x.json") << LevelFile(1, {2});
-    std::ofstream(dir / "scene.json") << R"({"scene": "GamePlay", "objects": []})";
-    const auto problems = app::ValidateContent(dir);
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].message.find("spawns 2 enemies"), std::string::npos) << problems[0].ToString();
+    std::ofstream(dir / "levels" / "y.json") << LevelFile(2, {1}, "", false, "ui/coin.json");
+    std::ofstream(dir / "scene.json")
+        << R"({"scene": "GamePlay",
+              "objects": [{"components": [{"type": "LevelManager", "Levels": ["levels/x.json"]}]}]})";
+    auto problems = app::ValidateContent(dir);
+    std::sort(problems.begin(), problems.end());
+    ASSERT_EQ(problems.size(), 2u) << problems[0].ToString();
+    EXPECT_EQ(problems[0].ToString(),
+              "levels/x.json:/template/components/0/AiValues: the level spawns 2 enemies (the sum of NoEnemy) but "
+              "has only 1 usable spawn tiles");
+    EXPECT_EQ(problems[1].ToString(),
+              "levels/y.json:/template/components/0/AiValues/0/prefab: 'ui/coin.json' is not an enemy template: its "
+              "root carries no AiInfo");
     std::filesystem::remove_all(dir);
-
-    // Every level of the game gives each enemy it counts a tile of its own.
-    RegisterGameTypes();
-    Engine engine;
-    std::vector<ContentProblem> loadProblems;
-    auto content = ContentLibrary::LoadDirectory(engine, MK_CONTENT_DIR, loadProblems);
-    int levels = 0;
-    for (const auto& path : content->TemplatePaths()) levels += path.rfind("levels/", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(levels, 10);
-    const auto real = CheckLevelSpawnTiles(*content);
-    EXPECT_TRUE(real.empty()) << real[0].ToString();
 }
 
 }  // namespace

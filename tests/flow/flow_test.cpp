@@ -1,6 +1,7 @@
 // The flow spine on the real game scene: first start, level selection, retry and next.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "flow/game_data.h"
@@ -128,12 +129,32 @@ TEST_F(FlowTest, WithFourLevelsOrFewerAnOverflowingIndexPlaysTheLastLevel) {
     }
 }
 
-TEST_F(FlowTest, WithoutLevelsTheLevelStartEndsWithoutALevel) {
-    ASSERT_TRUE(session->StartGameScene());
-    levels().Levels.clear();
-    engine().Frame();
-    EXPECT_EQ(levels().CurrentLevel.get(), nullptr);
-    EXPECT_EQ(levels().playedTemplatePosition, -1);
+// With no template to play the level start ends without a level, says why, and leaves the
+// stored progress as it was, so a fixed level list carries on where the player stood.
+TEST_F(FlowTest, WithoutAPlayableLevelTheStartEndsAndKeepsTheStoredProgress) {
+    struct Case {
+        const char* name;
+        size_t emptyEntries;  // entries that name no template
+        int32_t storedIndex;
+    };
+    const Case cases[] = {
+        {"an empty list at the first level", 0, 1},
+        {"an empty list past the first level", 0, 7},
+        {"only entries without a template", 3, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewSession();
+        StoreProgressAt(c.storedIndex);
+        ASSERT_TRUE(session->StartGameScene());
+        levels().Levels.assign(c.emptyEntries, Ref<LevelInfo>());
+        engine().Frame();
+        EXPECT_EQ(levels().CurrentLevel.get(), nullptr);
+        EXPECT_EQ(levels().playedTemplatePosition, -1);
+        EXPECT_EQ(store().GetInt("LevelsIndex", -1), c.storedIndex);
+        EXPECT_EQ(store().GetInt("Level", -1), c.storedIndex);
+        EXPECT_TRUE(engine().log().Contains("names no level; nothing is played", LogLevel::Error));
+    }
 }
 
 TEST_F(FlowTest, RetryReloadsTheSceneWithTheSameLevelAndCountsTheAttempt) {
@@ -170,6 +191,41 @@ TEST_F(FlowTest, NextAdvancesTheStoredLevelAndIndexAndReloads) {
         EXPECT_EQ(levels().announcedLevelNumber, expected);
     }
     EXPECT_EQ(GameManager::AttemptToRetry, 0);
+}
+
+// Counters at the top of the 32-bit range stay there (the wallet does the same with coins).
+TEST_F(FlowTest, CountersAtTheTopOfTheRangeStayThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    StartLevel();
+    store().SetInt("Level", kMax);
+    store().SetInt("LevelsIndex", kMax);
+    game().NextBtn();
+    EXPECT_EQ(store().GetInt("Level"), kMax);
+    EXPECT_EQ(store().GetInt("LevelsIndex"), kMax);
+
+    GameManager::AttemptToRetry = kMax;
+    game().RetryBtn();
+    EXPECT_EQ(GameManager::AttemptToRetry, kMax);
+
+    game().totalLevelCurrency = kMax - 10;
+    game().AddCurrency();
+    EXPECT_EQ(game().totalLevelCurrency, kMax);
+
+    // The test switch at the last position announces the largest number there is.
+    NewSession();
+    ASSERT_TRUE(session->StartGameScene());
+    levels().TestLevel = true;
+    levels().levelnumber = kMax;
+    levels().Levels.resize(1);
+    engine().Frame();
+    EXPECT_EQ(levels().playedTemplatePosition, -1);  // beyond the list: no level
+
+    // A stored index at the bottom of the range plays the first template.
+    NewSession();
+    store().SetInt("GameVersion1", 1);
+    store().SetInt("LevelsIndex", std::numeric_limits<int32_t>::min());
+    StartLevel();
+    EXPECT_EQ(levels().playedTemplatePosition, 0);
 }
 
 TEST_F(FlowTest, ResetEventReturnsTheStateToMainMenuBeforeTheReload) {

@@ -2,6 +2,7 @@
 // dialogs and sounds.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "flow/game_currency_handler.h"
@@ -88,6 +89,21 @@ TEST_F(OutcomeTest, EachOutcomeFollowsItsTimelineToTheFrame) {
         EXPECT_NEAR(glm::distance(game().mainCamera->transform().position(), game().cameraInitialPosition), 0.0f, 1e-4f);
         // The coin animation has refreshed the counter by now (1.16 s after the trigger).
         EXPECT_EQ(hud().CoinText->text, std::to_string(before + c.credited));
+    }
+}
+
+TEST_F(OutcomeTest, AGameOverAtTheTopOfTheAttemptCounterKeepsItThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    for (const int32_t stored : {kMax - 1, kMax}) {
+        SCOPED_TRACE(stored);
+        NewSession();
+        store().SetInt("LevelAttemptRate", stored);
+        StartFight(0);
+        game().gameOverManager->GameOver(0.0f);
+        engine().RunFrames(70);
+        EXPECT_EQ(game().gamestate, GameManager::GameState::GameOver);
+        EXPECT_EQ(store().GetInt("LevelAttemptRate"), kMax);
+        EXPECT_TRUE(Shown(hud().GameOverDialogue));
     }
 }
 

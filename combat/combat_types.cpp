@@ -1,0 +1,11 @@
+#include "combat/combat_types.h"
+
+#include "flow/execution_order.h"
+
+namespace mk::game {
+
+// No component of this folder exists yet; each one registers here with
+// RegisterGameComponent<T>() when it comes.
+void RegisterCombatTypes() {}
+
+}  // namespace mk::game

@@ -1,0 +1,28 @@
+#include "enemies/enemy_types.h"
+
+#include "enemies/ai_area_detector.h"
+#include "enemies/ai_controller.h"
+#include "enemies/ai_info.h"
+#include "enemies/ai_spawn_manager.h"
+#include "enemies/ai_spawn_values.h"
+#include "enemies/enemy_info.h"
+#include "enemies/ragdoll_components_handler.h"
+#include "flow/execution_order.h"
+#include "platform/data_asset.h"
+
+namespace mk::game {
+
+void RegisterEnemyTypes() {
+    RegisterGameComponent<AiSpawnManager>();
+    RegisterGameComponent<EnemySpawnTileInfo>();
+    RegisterGameComponent<AiInfo>();
+    RegisterGameComponent<AiController>();
+    RegisterGameComponent<RagdollComponentsHandler>();
+    RegisterGameComponent<AiAreaDetector>();
+    RegisterAsset<EnemyInfoScriptableObj>();
+    RegisterAsset<AllAiContainerScriptableObj>();
+    (void)DescOf<AiSpawnValues>();
+    (void)DescOf<AiInformation>();
+}
+
+}  // namespace mk::game

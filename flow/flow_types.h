@@ -1,0 +1,7 @@
+#pragma once
+
+namespace mk::game {
+// Registers the flow's components and records: registry, store, state machine, levels,
+// outcomes, wallet, analytics hook.
+void RegisterFlowTypes();
+}  // namespace mk::game

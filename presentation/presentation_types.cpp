@@ -1,0 +1,18 @@
+#include "presentation/presentation_types.h"
+
+#include "flow/execution_order.h"
+#include "presentation/being_apple.h"
+#include "presentation/currency_animation_handler.h"
+#include "presentation/sounds_manager.h"
+#include "presentation/ui_manager.h"
+
+namespace mk::game {
+
+void RegisterPresentationTypes() {
+    RegisterGameComponent<UIManager>();
+    RegisterGameComponent<SoundsManager>();
+    RegisterGameComponent<CurrencyAnimationHandler>();
+    RegisterGameComponent<BeingApple>();
+}
+
+}  // namespace mk::game

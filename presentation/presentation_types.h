@@ -1,0 +1,6 @@
+#pragma once
+
+namespace mk::game {
+// Registers the presentation's components: HUD, reward animations, sounds.
+void RegisterPresentationTypes();
+}  // namespace mk::game

@@ -1,0 +1,178 @@
+// Registration of the game's types: every operation and field the game's parts name for the
+// components that exist is reachable by name (buttons, play scripts, animation events), and the
+// one execution-order table names registered types in the order the level start needs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/execution_order.h"
+#include "flow/game_types.h"
+#include "platform/reflect.h"
+
+namespace mk::game {
+namespace {
+
+enum class Member { Method, Field };
+
+struct Named {
+    const char* type;
+    const char* name;
+    Member member;
+    int args = -1;  // methods: a by-name form taking this many arguments (-1: any)
+};
+
+constexpr Member M = Member::Method;
+constexpr Member F = Member::Field;
+
+const Named kNamed[] = {
+    // Registry and state machine.
+    {"ReferenceManager", "gameManager", F}, {"ReferenceManager", "gameData", F}, {"ReferenceManager", "uiManager", F},
+    {"ReferenceManager", "soundManager", F}, {"ReferenceManager", "levelManager", F},
+    {"ReferenceManager", "aiSpawnManager", F}, {"ReferenceManager", "gameCurrencyHandler", F},
+    {"ReferenceManager", "CurrencyAnimationHandler", F},
+    {"GameManager", "gamestate", F}, {"GameManager", "mainCamera", F}, {"GameManager", "cameraPositionInGameplay", F},
+    {"GameManager", "cameraInitialPosition", F}, {"GameManager", "UI", F}, {"GameManager", "levelCompleteManager", F},
+    {"GameManager", "gameOverManager", F}, {"GameManager", "isGameStart", F}, {"GameManager", "isGameOver", F},
+    {"GameManager", "totalLevelCurrency", F},
+    {"GameManager", "SetMainMenuState", M, 0}, {"GameManager", "SetGamePlayState", M, 0},
+    {"GameManager", "SetGameOverState", M, 0}, {"GameManager", "SetLevelCompleteState", M, 0},
+    {"GameManager", "IsMainMenuState", M, 0}, {"GameManager", "IsGamePlayState", M, 0},
+    {"GameManager", "IsGameOverState", M, 0}, {"GameManager", "IsLevelCompleteState", M, 0},
+    {"GameManager", "GameStart", M, 0}, {"GameManager", "GameReset", M, 0}, {"GameManager", "RetryBtn", M, 0},
+    {"GameManager", "LoadSceneFunction", M, 1}, {"GameManager", "NextBtn", M, 0}, {"GameManager", "OnGameOver", M, 0},
+    {"GameManager", "AddCurrency", M, 0},
+    // Progress store.
+    {"GameData", "Initialization", M, 0}, {"GameData", "GameVersionHasKey", M, 1},
+    {"GameData", "SetGameVerionKey", M, 2}, {"GameData", "GetGameVersionKey", M, 1}, {"GameData", "SetCoins", M, 1},
+    {"GameData", "GetCoins", M, 0}, {"GameData", "SetLevelNumber", M, 1}, {"GameData", "GetLevelNumber", M, 0},
+    {"GameData", "SetLevelNumberIndex", M, 1}, {"GameData", "GetLevelNumberIndex", M, 0},
+    {"GameData", "LevelRandomizationOrderHasKey", M, 0}, {"GameData", "SetLevelRandomizationOrder", M, 1},
+    {"GameData", "GetLevelRandomizationOrder", M, 0}, {"GameData", "SetLevelAttemptRate", M, 1},
+    {"GameData", "GetLevelAttemptRate", M, 0},
+    {"LevelRandomization", "order", F},
+    // Levels.
+    {"LevelManager", "CurrentLevel", F}, {"LevelManager", "Levels", F}, {"LevelManager", "TestLevel", F},
+    {"LevelManager", "levelnumber", F}, {"LevelManager", "totalEnemies", F}, {"LevelManager", "killedEnemies", F},
+    {"LevelManager", "allowLevelsRandomizationOrderAfterAllLevelsPlayed", F},
+    {"LevelManager", "CreateLevelParentObject", M, 0}, {"LevelManager", "LevelStart", M, 0},
+    {"LevelManager", "CheckTotalNoOFEnemies", M, 0}, {"LevelManager", "CheckLevelStatus", M, 0},
+    {"LevelInfo", "princess", F}, {"LevelInfo", "AiValues", F}, {"LevelInfo", "allAiSpawnTiles", F},
+    {"LevelInfo", "camera", F}, {"LevelInfo", "isRandomShop", F}, {"LevelInfo", "purchaseableTowerIndexes", F},
+    {"LevelInfo", "cameraPositionInGameplay", F},
+    // Outcomes and analytics.
+    {"GameOverManager", "GameOver", M, 1}, {"LevelCompleteManager", "LevelComplete", M, 1},
+    {"CustomAnaltyics", "GameStartAnaltyics", M, 0}, {"CustomAnaltyics", "GameStartAnaltyics", M, 2},
+    {"CustomAnaltyics", "LevelCompleteAnaltyics", M, 2}, {"CustomAnaltyics", "GameRetryAnaltyics", M, 2},
+    {"CustomAnaltyics", "LevelFailedAnaltyics", M, 2}, {"CustomAnaltyics", "CustomEvent", M, 2},
+    {"CustomAnaltyics", "CustomEvent", M, 1},
+    // Wallet.
+    {"GameCurrencyHandler", "Coins", F}, {"GameCurrencyHandler", "UI", F},
+    {"GameCurrencyHandler", "AddToCoins", M, 1}, {"GameCurrencyHandler", "UpdateUI", M, 0},
+    // Enemies.
+    {"EnemyInfoScriptableObj", "type", F}, {"EnemyInfoScriptableObj", "ragdoll", F},
+    {"EnemyInfoScriptableObj", "attackDamage", F}, {"AiInformation", "type", F}, {"AiInformation", "AiPrefab", F},
+    {"AllAiContainerScriptableObj", "allAiInformations", F}, {"AiSpawnValues", "aitype", F},
+    {"AiSpawnValues", "NoEnemy", F}, {"AiSpawnValues", "prefab", F}, {"EnemySpawnTileInfo", "isAiSpawned", F},
+    {"EnemySpawnTileInfo", "spawnPos", F}, {"AiSpawnManager", "allAiInfo", F},
+    {"AiSpawnManager", "spawnedAiCount", F}, {"AiSpawnManager", "spawnedAi", F}, {"AiSpawnManager", "AiSpawn", M, 0},
+    {"AiInfo", "infoContainer", F}, {"AiInfo", "anim", F}, {"AiInfo", "col", F}, {"AiInfo", "rigid", F},
+    {"AiInfo", "characterController", F}, {"AiInfo", "isAlive", F}, {"AiInfo", "Health", F},
+    {"AiInfo", "currnetEnemy", F}, {"AiController", "speed", F}, {"AiController", "isAttacking", F},
+    {"AiController", "gravityvalue", F}, {"AiController", "SetTarget", M, 1},
+    {"RagdollComponentsHandler", "allRigidbodyChilds", F}, {"RagdollComponentsHandler", "ChildKinamatic", M, 1},
+    // HUD.
+    {"UIManager", "CoinTextParent", F}, {"UIManager", "CoinText", F}, {"UIManager", "CoinTextOnComplete", F},
+    {"UIManager", "MainMenuDialogue", F}, {"UIManager", "readyButton", F}, {"UIManager", "towersContainerPanel", F},
+    {"UIManager", "GamePlayDialogue", F}, {"UIManager", "GamePlayLevelNumberParent", F},
+    {"UIManager", "GamePlayLevelNumberText", F}, {"UIManager", "LevelCompleteDialogue", F},
+    {"UIManager", "NotEnoughCoins", F}, {"UIManager", "NextButton", F}, {"UIManager", "GameOverDialogue", F},
+    {"UIManager", "TowerPurchaseDialog", F}, {"UIManager", "pickedTowerImage", F},
+    {"UIManager", "pickedTowerImageParent", F}, {"UIManager", "TapReadyTutorial", F}, {"UIManager", "Tutorialhand", F},
+    {"UIManager", "SetGamePlayLevelNumberText", M, 1}, {"UIManager", "SetGameStartUI", M, 0},
+    {"UIManager", "SetGameResetUI", M, 0}, {"UIManager", "SetGameOverUI", M, 0},
+    {"UIManager", "SetLevelCompleteUI", M, 0}, {"UIManager", "ReadyButtonEnable", M, 0},
+    {"UIManager", "NotEnoughCoinsPrompt", M, 1}, {"UIManager", "NextButtonActivationAfterFirstLevel", M, 1},
+    {"UIManager", "AnimateGamePlayLevelNumber", M, 3}, {"UIManager", "AnimateCoinTextParent", M, 3},
+    {"UIManager", "SetTowersButtonPanelAnchorToMid", M, 0}, {"UIManager", "SetTowersButtonPanelAnchorToLeft", M, 0},
+    // Reward animations.
+    {"CurrencyAnimationHandler", "CoinPrefab", F}, {"CurrencyAnimationHandler", "CoinTotalCreation", F},
+    {"CurrencyAnimationHandler", "CoinParent", F}, {"CurrencyAnimationHandler", "CoinTarget", F},
+    {"CurrencyAnimationHandler", "RunGemAnimation", M, 0}, {"CurrencyAnimationHandler", "RunGemAnimation", M, 12},
+    {"BeingApple", "Prefb", F}, {"BeingApple", "ActivateApple", M, 0},
+    // Sounds.
+    {"SoundsManager", "AddTower", F}, {"SoundsManager", "levelFailSoundNew", F}, {"SoundsManager", "HitTower", F},
+    {"SoundsManager", "LighteningFire", F}, {"SoundsManager", "MergeTower", F}, {"SoundsManager", "Sword", F},
+    {"SoundsManager", "TapNew", F}, {"SoundsManager", "WinNew", F}, {"SoundsManager", "OnBuyTower", F},
+    {"SoundsManager", "DeathPricess", F}, {"SoundsManager", "DeathEnemy", F}, {"SoundsManager", "MultipurposeAS", F},
+    {"SoundsManager", "levelWinSound", F}, {"SoundsManager", "levelFailSound", F},
+    {"SoundsManager", "coinCollectSounds", F}, {"SoundsManager", "bonusCollectSounds", F},
+    {"SoundsManager", "buttonClipSound", F}, {"SoundsManager", "gemCollectSound", F},
+    {"SoundsManager", "humanKillSounds", F}, {"SoundsManager", "selectionSound", F}, {"SoundsManager", "hitSound", F},
+    {"SoundsManager", "backGroundSound", F}, {"SoundsManager", "achivementSound", F},
+    {"SoundsManager", "cannnonMissileFire", F}, {"SoundsManager", "cannnonMissileExplosion", F},
+    {"SoundsManager", "AS", F}, {"SoundsManager", "PlayLevelWinSound", M, 0},
+    {"SoundsManager", "PlayLevelFailSound", M, 0}, {"SoundsManager", "PlayCoinCollectSound", M, 0},
+    {"SoundsManager", "PlayBonusCollectSound", M, 0}, {"SoundsManager", "PlayButtonClipSound", M, 0},
+    {"SoundsManager", "PlayGemCollectSound", M, 0}, {"SoundsManager", "PlayHumanKillSounds", M, 0},
+    {"SoundsManager", "PlaySelectionSound", M, 0}, {"SoundsManager", "PlayHitSound", M, 0},
+    {"SoundsManager", "PlayBackGroundSound", M, 0}, {"SoundsManager", "PlayAchivementSound", M, 0},
+    {"SoundsManager", "PlayMissileExplosionSound", M, 0}, {"SoundsManager", "PlayCannonShootSound", M, 0},
+    {"SoundsManager", "PlayMPSound", M, 1},
+};
+
+TEST(GameTypes, EveryNamedOperationAndFieldIsReachableByName) {
+    RegisterGameTypes();
+    for (const Named& n : kNamed) {
+        SCOPED_TRACE(std::string(n.type) + "." + n.name);
+        const TypeInfo* type = TypeRegistry::Get().Find(n.type);
+        if (!type) {
+            ADD_FAILURE() << "type not registered";
+            continue;
+        }
+        if (n.member == Member::Field) {
+            EXPECT_NE(type->FindField(n.name), nullptr) << "no such field";
+            continue;
+        }
+        const MethodInfo* method = n.args < 0 ? type->FindMethod(n.name) : type->FindMethod(n.name, n.args);
+        if (!method) {
+            ADD_FAILURE() << "no such method";
+            continue;
+        }
+        if (n.args >= 0) {
+            EXPECT_EQ(method->args.size(), static_cast<size_t>(n.args)) << "no form with that many arguments";
+        }
+    }
+}
+
+TEST(GameTypes, EveryOrderedTypeIsRegisteredWithItsOrder) {
+    RegisterGameTypes();
+    for (const auto& entry : kExecutionOrder) {
+        SCOPED_TRACE(std::string(entry.type));
+        const TypeInfo* type = TypeRegistry::Get().Find(std::string(entry.type));
+        ASSERT_NE(type, nullptr) << "the order table names a type that is not registered";
+        EXPECT_EQ(type->order, entry.order);
+    }
+    EXPECT_NO_THROW(RegisterGameTypes()) << "registering again is the same registration";
+}
+
+// The steps of a level start that depend on each other, earlier first.
+TEST(GameTypes, TheLevelStartRunsInTheOrderItNeeds) {
+    RegisterGameTypes();
+    const std::pair<const char*, const char*> before[] = {
+        {"ReferenceManager", "GameData"},       // every creation step may use the registry
+        {"GameData", "GameCurrencyHandler"},    // the first start's balance is stored before it is read
+        {"UIManager", "LevelManager"},          // the HUD hears the level's announcement
+        {"LevelManager", "AiSpawnManager"},     // the level exists before its enemies are counted
+        {"AiSpawnManager", "LevelInfo"},        // counted before the level spawns them
+    };
+    for (const auto& [earlier, later] : before) {
+        SCOPED_TRACE(std::string(earlier) + " before " + later);
+        const TypeInfo* a = TypeRegistry::Get().Find(earlier);
+        const TypeInfo* b = TypeRegistry::Get().Find(later);
+        ASSERT_TRUE(a && b);
+        EXPECT_LT(a->order, b->order);
+    }
+}
+
+}  // namespace
+}  // namespace mk::game
