@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "enemies/enemy_scene.h"
+#include "support/game_scene.h"
 
 namespace mk::game {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class LocomotionTest : public testing::EnemyScene {
+class LocomotionTest : public testing::GameScene {
 protected:
     // An enemy on the ground at the origin facing +Z, away from the princess, with its first
     // frame and its one-second turn toward her already behind it.

@@ -2,12 +2,12 @@
 // (enemies) or to the princess's own rigid body, and back again with ChildKinamatic(false).
 #include <gtest/gtest.h>
 
-#include "enemies/enemy_scene.h"
+#include "support/game_scene.h"
 
 namespace mk::game {
 namespace {
 
-class RagdollTest : public testing::EnemyScene {
+class RagdollTest : public testing::GameScene {
 protected:
     // A character with two bones; the princess also has her own box collider and rigid body.
     SceneObject* MakeCharacter(bool isPrincess, const vec3& at) {
