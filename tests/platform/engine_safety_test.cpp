@@ -103,7 +103,6 @@ void EsThrower::Reflect(mk::TypeBuilder<EsThrower>& b) {
     b.Field("throwIn", &EsThrower::throwIn).Method("Poke", &EsThrower::Poke);
 }
 void EsCounter::Reflect(mk::TypeBuilder<EsCounter>& b) { b.Field("frames", &EsCounter::frames); }
-void EsUnregistered::Reflect(mk::TypeBuilder<EsUnregistered>&) {}
 void EsTwin::Reflect(mk::TypeBuilder<EsTwin>& b) { b.Field("a", &EsTwin::a); }
 
 class EngineSafety : public ::testing::Test {
@@ -180,7 +179,9 @@ TEST_F(EngineSafety, AThrowFromAnyCallIsLoggedAndTheGameGoesOn) {
         thrower->AddComponent<EsThrower>()->throwIn = call;
         thrower->SetActive(true);
         e.RunFrames(3);
-        if (call == "Poke") EXPECT_EQ(e.CallOnObject(*thrower, "Poke"), 0);
+        if (call == "Poke") {
+            EXPECT_EQ(e.CallOnObject(*thrower, "Poke"), 0);
+        }
         if (call == "OnDisable") thrower->SetActive(false);
         if (call == "OnDestroy") e.DestroyImmediate(thrower);
         e.RunFrames(2);
