@@ -15,12 +15,12 @@
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/content_rules.h"
-#include "enemies/enemy_scene.h"
+#include "support/game_scene.h"
 
 namespace mk::game {
 namespace {
 
-class SpawnTest : public testing::EnemyScene {
+class SpawnTest : public testing::GameScene {
 protected:
     // A spawn tile with its spawn point, listed in the level.
     EnemySpawnTileInfo* AddTile(const vec3& position, float yaw, bool listed = true) {
