@@ -8,6 +8,7 @@
 #include "app/game_session.h"
 #include "app/play_script.h"
 #include "app/windowed_game.h"
+#include "platform/reflect.h"
 
 namespace mk::app {
 

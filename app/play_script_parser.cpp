@@ -9,6 +9,7 @@
 
 #include "app/play_script.h"
 #include "app/script_values.h"
+#include "platform/reflect.h"
 
 namespace mk::app {
 

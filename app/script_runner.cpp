@@ -12,6 +12,8 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk::app {
 

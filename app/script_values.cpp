@@ -11,6 +11,7 @@
 #include "platform/data_asset.h"
 #include "platform/scene_object.h"
 #include "platform/value_codec.h"
+#include "platform/reflect.h"
 
 namespace mk::app::script {
 

@@ -16,6 +16,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/reflect.h"
 
 namespace {
 

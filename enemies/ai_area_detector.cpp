@@ -1,4 +1,5 @@
 #include "enemies/ai_area_detector.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -1,4 +1,5 @@
 #include "enemies/ai_info.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -1,4 +1,5 @@
 #include "enemies/ai_spawn_values.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -1,4 +1,5 @@
 #include "enemies/enemy_info.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

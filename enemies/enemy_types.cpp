@@ -9,6 +9,7 @@
 #include "enemies/ragdoll_components_handler.h"
 #include "flow/execution_order.h"
 #include "platform/data_asset.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -1,6 +1,7 @@
 #include "enemies/ragdoll_components_handler.h"
 
 #include "enemies/ai_info.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -1,6 +1,7 @@
 #include "flow/custom_analytics.h"
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -13,7 +13,7 @@
 // start matters, a line in this table.
 #include <string_view>
 
-#include "platform/component.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

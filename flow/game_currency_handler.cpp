@@ -7,6 +7,7 @@
 #include "flow/saturating.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

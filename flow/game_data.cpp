@@ -5,6 +5,7 @@
 #include "flow/game_player_pref_keys.h"
 #include "platform/engine.h"
 #include "platform/json_record.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -11,6 +11,7 @@
 #include "flow/saturating.h"
 #include "platform/engine.h"
 #include "presentation/ui_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -10,6 +10,7 @@
 #include "flow/saturating.h"
 #include "platform/engine.h"
 #include "presentation/sounds_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

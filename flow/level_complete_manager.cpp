@@ -9,6 +9,7 @@
 #include "flow/reference_manager.h"
 #include "platform/engine.h"
 #include "presentation/sounds_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -8,6 +8,7 @@
 #include "flow/game_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/content.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -7,6 +7,7 @@
 #include "enemies/ai_spawn_values.h"
 #include "platform/camera.h"
 #include "platform/component.h"
+#include "platform/fwd.h"
 
 namespace mk::game {
 

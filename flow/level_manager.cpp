@@ -10,6 +10,7 @@
 #include "flow/saturating.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -6,6 +6,7 @@
 
 #include "flow/level_info.h"
 #include "platform/component.h"
+#include "platform/fwd.h"
 #include "platform/event.h"
 
 namespace mk::game {

@@ -1,4 +1,5 @@
 #include "flow/level_randomization.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

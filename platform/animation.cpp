@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include "platform/reflect.h"
 
 namespace mk {
 

@@ -1,6 +1,7 @@
 #include "platform/camera.h"
 
 #include <cmath>
+#include "platform/reflect.h"
 
 namespace mk {
 

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk {
 

@@ -8,12 +8,12 @@
 //   OnDestroy     once, when destroyed (only if OnCreate ran)
 // Creation, first-frame and per-frame calls run sorted by (type order, creation sequence).
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 
-#include "platform/reflect.h"
+#include "platform/enum_names.h"
 #include "platform/ref.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
@@ -23,6 +23,12 @@ namespace mk {
 class Collider;
 struct Collision;
 class Engine;
+struct TypeInfo;
+template <class T>
+class TypeBuilder;
+namespace detail {
+const TypeInfo& RegisteredInfo(const char* name, std::type_index cppType);
+}  // namespace detail
 
 class Component : public Object {
 public:
@@ -105,24 +111,6 @@ bool GuardedCall(const Component& c, std::string_view call, F&& f) noexcept {
     }
 }
 
-// The one path for calling a reflected method by name (button call lists, animation events,
-// scheduled calls, started sequences, play scripts): picks the method of that name whose
-// argument count fits, checks the arguments, then runs a plain method, or starts a timed
-// sequence owned by the component (which needs its object active).
-enum class CallStatus {
-    Called,        // a plain method ran
-    Started,       // a timed sequence was started (its handle in `*started`)
-    NoMethod,      // the type has no method of that name
-    BadArguments,  // the arguments do not fit the method
-    Inactive,      // a timed sequence, but the object is inactive or destroyed: not started
-    Threw,         // the method threw (already logged)
-};
-CallStatus CallByName(Component& c, const std::string& method, std::span<const Value> args = {},
-                      SequenceHandle* started = nullptr);
-inline bool Succeeded(CallStatus s) { return s == CallStatus::Called || s == CallStatus::Started; }
-// "a plain sentence" for a status that is not a success, e.g. "has no method 'X'".
-std::string Describe(CallStatus s, const Component& c, const std::string& method);
-
 // Declares the reflection hooks of a component or data asset class.
 #define MK_TYPE(Type)                                                        \
 public:                                                                      \
@@ -141,36 +129,5 @@ const TypeInfo& TypeOf() {
     return *cached;
 }
 
-// Registers a component type under its own name with its execution order. Registering it
-// again with the same order returns the same record; another order, or a name another C++
-// type holds already, throws std::logic_error.
-template <class T>
-TypeInfo& RegisterComponent(int order = 0) {
-    bool fresh = false;
-    TypeInfo& info = detail::RegisterOnce(T::StaticTypeName(), typeid(T), order, fresh);
-    if (!fresh) return info;
-    if constexpr (!std::is_abstract_v<T>) info.createComponent = [] { return std::make_unique<T>(); };
-    info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
-    TypeBuilder<T> b(info);
-    T::Reflect(b);
-    return info;
-}
-
-namespace detail {
-template <class T>
-Object* AdaptTarget(Object* o) {
-    if (!o) return nullptr;
-    if (dynamic_cast<T*>(o)) return o;
-    if constexpr (std::is_base_of_v<Component, T>) {
-        if (auto* so = dynamic_cast<SceneObject*>(o)) return so->GetComponent<T>();
-    }
-    return nullptr;
-}
-template <class T>
-std::string TargetName() {
-    if constexpr (std::is_same_v<T, SceneObject>) return "scene object";
-    else return T::StaticTypeName();
-}
-}  // namespace detail
 
 }  // namespace mk

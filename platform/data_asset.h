@@ -3,10 +3,11 @@
 // animation controllers). Declared with MK_TYPE like components and registered here.
 #include <string>
 
-#include "platform/reflect.h"
 #include "platform/ref.h"
 
 namespace mk {
+
+struct TypeInfo;
 
 class DataAsset : public Object {
 public:
@@ -19,17 +20,5 @@ public:
 private:
     std::string path_;
 };
-
-template <class T>
-TypeInfo& RegisterAsset() {
-    bool fresh = false;
-    TypeInfo& info = detail::RegisterOnce(T::StaticTypeName(), typeid(T), 0, fresh);
-    if (!fresh) return info;
-    info.createAsset = [] { return std::make_unique<T>(); };
-    info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
-    TypeBuilder<T> b(info);
-    T::Reflect(b);
-    return info;
-}
 
 }  // namespace mk

@@ -8,6 +8,8 @@
 #include "platform/content.h"
 #include "platform/engine_records.h"
 #include "platform/platform_types.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk {
 

@@ -23,6 +23,7 @@
 #include "platform/component.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/reflect_types.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
 #include "platform/store.h"

@@ -3,6 +3,7 @@
 
 #include "platform/callbacks.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

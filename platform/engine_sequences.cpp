@@ -3,6 +3,8 @@
 
 #include "platform/engine.h"
 #include "platform/engine_records.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/value_codec.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/physics_internal.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

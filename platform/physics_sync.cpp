@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics_internal.h"
+#include "platform/by_name_call.h"
 
 namespace mk::detail {
 

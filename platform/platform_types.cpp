@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/ui_rect.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

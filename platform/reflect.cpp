@@ -5,6 +5,7 @@
 #include "platform/callbacks.h"
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/by_name_call.h"
 
 namespace mk {
 

@@ -2,6 +2,7 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/log.h"
+#include "platform/reflect.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 
 #include "platform/camera.h"
 #include "platform/input.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

@@ -1,6 +1,7 @@
 #include "platform/ui_rect.h"
 
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

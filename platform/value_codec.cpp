@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/math.h"
+#include "platform/reflect.h"
 
 namespace mk {
 

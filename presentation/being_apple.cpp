@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "presentation/currency_animation_handler.h"
 #include "presentation/ui_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -5,6 +5,7 @@
 #include "flow/game_currency_handler.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/fwd.h"
 #include "platform/sequence.h"
 
 namespace mk::game {

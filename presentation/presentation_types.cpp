@@ -5,6 +5,7 @@
 #include "presentation/currency_animation_handler.h"
 #include "presentation/sounds_manager.h"
 #include "presentation/ui_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

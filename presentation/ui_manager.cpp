@@ -11,6 +11,7 @@
 #include "flow/level_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

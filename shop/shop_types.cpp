@@ -1,6 +1,7 @@
 #include "shop/shop_types.h"
 
 #include "flow/execution_order.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 

@@ -10,6 +10,7 @@
 #include "app/game_session.h"
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/content.h"
 #include "platform/content_rules.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk {
 namespace {

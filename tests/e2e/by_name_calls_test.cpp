@@ -18,6 +18,8 @@
 #include "presentation/sounds_manager.h"
 #include "presentation/ui_manager.h"
 #include "support/game_fixture.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace mk::game {
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
+#include "platform/reflect.h"
 
 namespace mk::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/component.h"
 #include "platform/data_asset.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace mk {
 namespace {

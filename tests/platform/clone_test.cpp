@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "support/call_recorder.h"
+#include "platform/reflect.h"
 
 namespace {
 

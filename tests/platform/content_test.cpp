@@ -15,6 +15,7 @@
 #include "platform/content.h"
 #include "platform/data_asset.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace {
 

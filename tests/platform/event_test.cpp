@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/event.h"
 #include "support/call_recorder.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 #include "platform/engine.h"
 #include "support/call_recorder.h"
+#include "platform/reflect.h"
+#include "platform/by_name_call.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/sequence.h"
 #include "support/call_recorder.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/random.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/json_record.h"
 #include "platform/math.h"
+#include "platform/reflect.h"
 
 namespace {
 

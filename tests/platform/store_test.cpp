@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/log.h"
+#include "platform/reflect.h"
 
 namespace mk {
 namespace {

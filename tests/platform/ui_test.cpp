@@ -10,6 +10,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/reflect.h"
 
 namespace {
 

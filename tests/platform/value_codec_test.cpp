@@ -12,6 +12,7 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/value_codec.h"
+#include "platform/reflect.h"
 
 namespace {
 

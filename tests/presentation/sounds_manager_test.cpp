@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/platform_types.h"
 #include "presentation/sounds_manager.h"
+#include "platform/reflect.h"
 
 namespace mk::game {
 namespace {
