@@ -1,0 +1,239 @@
+#include "platform/content_internal.h"
+
+#include <string>
+#include <variant>
+
+#include "platform/callbacks.h"
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/reflect.h"
+#include "platform/scene_object.h"
+#include "platform/value_codec.h"
+
+namespace mk {
+
+using content_detail::Escape;
+using content_detail::File;
+using content_detail::FileKind;
+using content_detail::json;
+using content_detail::PendingFields;
+
+bool ContentLibrary::Impl::ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what,
+                                   int n, float* out) {
+    if (FloatsFromJson(v, out, static_cast<size_t>(n))) return true;
+    Problem(f, ptr, what + " expects an array of " + std::to_string(n) + " numbers");
+    return false;
+}
+
+SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& j, const std::string& ptr,
+                                               SceneObject* parent) {
+    if (!j.is_object()) {
+        Problem(f, ptr, "an object must be a JSON object");
+        return nullptr;
+    }
+    AllowKeys(f, j, ptr, {"id", "name", "tag", "layer", "active", "position", "rotation", "scale", "components",
+                          "children"});
+    std::string name = j.value("name", j.value("id", std::string("Object")));
+    if (j.contains("name") && !j["name"].is_string()) Problem(f, ptr + "/name", "'name' expects a string");
+    SceneObject* o = engine->CreateTemplateObject(name, parent);
+    o->SetContentLocation(f.path, ptr);
+    if (j.contains("id")) {
+        if (!j["id"].is_string()) {
+            Problem(f, ptr + "/id", "'id' expects a string");
+        } else {
+            const std::string id = j["id"];
+            if (f.ids.count(id)) Problem(f, ptr + "/id", "the id '" + id + "' is used twice in this file");
+            else f.ids[id] = o;
+            o->SetContentId(id);
+        }
+    }
+    if (j.contains("tag")) {
+        if (j["tag"].is_string()) o->SetTag(j["tag"]);
+        else Problem(f, ptr + "/tag", "'tag' expects a string");
+    }
+    if (j.contains("layer")) {
+        const json& l = j["layer"];
+        if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() <= 31) o->SetLayer(l.get<int>());
+        else Problem(f, ptr + "/layer", "'layer' expects an integer from 0 to 31");
+    }
+    if (j.contains("active")) {
+        if (j["active"].is_boolean()) o->SetActive(j["active"].get<bool>());
+        else Problem(f, ptr + "/active", "'active' expects a boolean");
+    }
+    float v[3];
+    if (j.contains("position") && ReadVec(f, j["position"], ptr + "/position", "'position'", 3, v))
+        o->transform().SetLocalPosition({v[0], v[1], v[2]});
+    if (j.contains("rotation") && ReadVec(f, j["rotation"], ptr + "/rotation", "'rotation'", 3, v))
+        o->transform().SetLocalEulerAngles({v[0], v[1], v[2]});
+    if (j.contains("scale") && ReadVec(f, j["scale"], ptr + "/scale", "'scale'", 3, v))
+        o->transform().SetLocalScale({v[0], v[1], v[2]});
+    if (j.contains("components")) {
+        const json& comps = j["components"];
+        if (!comps.is_array()) {
+            Problem(f, ptr + "/components", "'components' expects an array");
+        } else {
+            for (size_t i = 0; i < comps.size(); ++i) {
+                const std::string cptr = ptr + "/components/" + std::to_string(i);
+                const json& c = comps[i];
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                    Problem(f, cptr, "a component needs a \"type\" string");
+                    continue;
+                }
+                const std::string typeName = c["type"];
+                const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+                if (!type || !type->createComponent) {
+                    Problem(f, cptr + "/type", "unknown component type '" + typeName + "'");
+                    continue;
+                }
+                Component* comp = o->AddComponent(*type);
+                if (c.contains("enabled")) {
+                    if (c["enabled"].is_boolean()) comp->SetEnabled(c["enabled"].get<bool>());
+                    else Problem(f, cptr + "/enabled", "'enabled' expects a boolean");
+                }
+                pending.push_back({type, comp, &c, cptr, &f, true});
+            }
+        }
+    }
+    if (j.contains("children")) {
+        const json& kids = j["children"];
+        if (!kids.is_array()) Problem(f, ptr + "/children", "'children' expects an array");
+        else
+            for (size_t i = 0; i < kids.size(); ++i)
+                BuildObject(f, kids[i], ptr + "/children/" + std::to_string(i), o);
+    }
+    return o;
+}
+
+void ContentLibrary::Impl::LoadFields(const PendingFields& p) {
+    const File& f = *p.file;
+    if (!p.fields->is_object()) {
+        Problem(f, p.pointer, "'" + p.type->name + "' expects an object of fields");
+        return;
+    }
+    for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+        if (p.isComponent && (it.key() == "type" || it.key() == "enabled")) continue;
+        const std::string ptr = p.pointer + "/" + Escape(it.key());
+        const FieldInfo* field = p.type->FindField(it.key());
+        if (!field) {
+            Problem(f, ptr, "unknown field '" + it.key() + "' on '" + p.type->name + "'");
+            continue;
+        }
+        LoadValue(f, *field->type, field->access(p.owner), it.value(), ptr, it.key());
+    }
+}
+
+Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, const std::string& text,
+                                         const std::string& ptr) {
+    Object* target = nullptr;
+    std::string where = text;
+    if (!text.empty() && text[0] == '#') {
+        auto it = f.ids.find(text.substr(1));
+        if (it == f.ids.end()) {
+            Problem(f, ptr, "no object with id '" + text.substr(1) + "' in this file");
+            return nullptr;
+        }
+        target = it->second;
+    } else {
+        const auto hash = text.find('#');
+        const std::string path = text.substr(0, hash);
+        const File* other = Find(path);
+        if (!other) {
+            Problem(f, ptr, "no content file '" + path + "'");
+            return nullptr;
+        }
+        // A file that failed to load has its own problems listed; saying it again here
+        // would only point away from the cause.
+        if (other->kind == FileKind::Invalid || other->broken) return nullptr;
+        if (hash != std::string::npos) {
+            auto it = other->ids.find(text.substr(hash + 1));
+            if (it == other->ids.end()) {
+                Problem(f, ptr, "no object with id '" + text.substr(hash + 1) + "' in '" + path + "'");
+                return nullptr;
+            }
+            target = it->second;
+        } else if (other->asset) {
+            target = other->asset;
+        } else if (other->root && other->kind != FileKind::Scene) {
+            target = other->root;
+        } else {
+            Problem(f, ptr, "'" + path + "' is not a template or data asset");
+            return nullptr;
+        }
+    }
+    Object* adapted = desc.adapt(target);
+    if (!adapted) Problem(f, ptr, "'" + where + "' is not a " + desc.targetTypeName + " (or has none)");
+    return adapted;
+}
+
+// A field's value through the shared codec; references and call lists are resolved here,
+// against this file and the others.
+void ContentLibrary::Impl::LoadValue(const File& f, const TypeDesc& desc, void* field, const json& v,
+                                     const std::string& ptr, const std::string& name) {
+    ValueDecoder decoder;
+    decoder.problem = [&](const DecodeProblem& p) { Problem(f, ptr + p.at.pointer, p.sentence); };
+    decoder.reference = [&](const TypeDesc& d, void* value, const json& j, const DecodeAt& at) {
+        const std::string where = ptr + at.pointer;
+        if (d.kind == FieldKind::Callbacks)
+            LoadCallbacks(f, *static_cast<CallbackList*>(value), j, where, at.field);
+        else if (j.is_null())
+            d.setRef(value, nullptr);
+        else if (j.is_string())
+            d.setRef(value, ResolveRef(f, d, j.get<std::string>(), where));
+        else
+            Problem(f, where, "field '" + at.field + "' expects a reference (\"#id\" or a content path), not " +
+                                  DescribeJson(j));
+    };
+    decoder.Decode(desc, field, v, name);
+}
+
+void ContentLibrary::Impl::LoadCallbacks(const File& f, CallbackList& list, const json& v, const std::string& ptr,
+                                         const std::string& name) {
+    if (!v.is_array()) {
+        Problem(f, ptr, "field '" + name + "' expects an array of calls");
+        return;
+    }
+    list.entries.clear();
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string eptr = ptr + "/" + std::to_string(i);
+        const json& e = v[i];
+        if (!e.is_object() || !e.contains("target") || !e.contains("method") || !e["method"].is_string() ||
+            !e["target"].is_string()) {
+            Problem(f, eptr, "a call needs a \"target\" reference and a \"method\" name");
+            continue;
+        }
+        AllowKeys(f, e, eptr, {"target", "component", "method", "argument"});
+        CallbackEntry entry;
+        static const TypeDesc& objDesc = DescOf<Ref<SceneObject>>();
+        Object* target = ResolveRef(f, objDesc, e["target"].get<std::string>(), eptr + "/target");
+        entry.target.Reset(dynamic_cast<SceneObject*>(target));
+        entry.method = e["method"];
+        if (e.contains("component")) {
+            if (e["component"].is_string()) entry.component = e["component"];
+            else Problem(f, eptr + "/component", "'component' expects a type name");
+        }
+        if (e.contains("argument")) {
+            const json& a = e["argument"];
+            std::string expected;
+            if (!ArgumentFromJson(a, entry.argument, expected))
+                Problem(f, eptr + "/argument",
+                        a.is_number_integer() ? "a call's argument must be a 32-bit integer, not " + a.dump()
+                                              : "a call's argument must be a boolean, number or string");
+        }
+        const size_t argc = std::holds_alternative<std::monostate>(entry.argument) ? 0 : 1;
+        if (SceneObject* so = entry.target.get()) {
+            bool found = false;
+            for (const auto& c : so->components()) {
+                if (!entry.component.empty() && !c->type().IsOrDerivesFrom(entry.component)) continue;
+                const MethodInfo* m = c->type().FindMethod(entry.method, argc);
+                found = found || (m && m->args.size() == argc);
+            }
+            if (!found)
+                Problem(f, eptr + "/method",
+                        "no method '" + entry.method + "' taking " + std::to_string(argc) + " argument(s) on '" +
+                            so->name() + "'" + (entry.component.empty() ? "" : " (" + entry.component + ")"));
+        }
+        list.entries.push_back(std::move(entry));
+    }
+}
+
+}  // namespace mk

@@ -1,0 +1,129 @@
+#include "platform/content_internal.h"
+
+#include <string>
+
+namespace mk {
+
+using content_detail::Escape;
+using content_detail::File;
+using content_detail::FileKind;
+using content_detail::json;
+
+// Finds the object with the given id in a tree; fills its pointer relative to the tree.
+json* ContentLibrary::Impl::FindById(json& obj, const std::string& id, const std::string& ptr,
+                                     std::string& found) {
+    if (!obj.is_object()) return nullptr;
+    if (obj.contains("id") && obj["id"].is_string() && obj["id"].get<std::string>() == id) {
+        found = ptr;
+        return &obj;
+    }
+    if (obj.contains("children") && obj["children"].is_array()) {
+        auto& kids = obj["children"];
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (json* r = FindById(kids[i], id, ptr + "/children/" + std::to_string(i), found)) return r;
+    }
+    return nullptr;
+}
+
+bool ContentLibrary::Impl::Resolve(File& f) {
+    if (f.resolved) return !f.broken;
+    if (f.resolving) {
+        Problem(f, "/base", "variant bases form a cycle");
+        f.broken = true;
+        return false;
+    }
+    f.resolving = true;
+    if (f.kind == FileKind::Template) {
+        f.tree = f.doc["template"];
+        f.treeFile = f.path;
+    } else {
+        const json& base = f.doc["base"];
+        File* bf = base.is_string() ? Find(base.get<std::string>()) : nullptr;
+        if (!base.is_string()) {
+            Problem(f, "/base", "\"base\" must be the path of a template");
+            f.broken = true;
+        } else if (!bf) {
+            Problem(f, "/base", "no content file '" + base.get_ref<const std::string&>() + "'");
+            f.broken = true;
+        } else if (bf->kind == FileKind::Invalid) {
+            f.broken = true;  // the base's own problem says why
+        } else if (bf->kind != FileKind::Template && bf->kind != FileKind::Variant) {
+            Problem(f, "/base", "'" + base.get_ref<const std::string&>() + "' is not a template");
+            f.broken = true;
+        } else if (!Resolve(*bf)) {
+            f.broken = true;
+        } else {
+            f.tree = bf->tree;
+            f.treeFile = bf->treeFile;
+            f.origins = bf->origins;
+            ApplyOverrides(f);
+        }
+    }
+    f.resolving = false;
+    f.resolved = true;
+    return !f.broken;
+}
+
+void ContentLibrary::Impl::ApplyOverrides(File& f) {
+    if (!f.doc.contains("overrides")) return;
+    const json& overrides = f.doc["overrides"];
+    if (!overrides.is_object()) {
+        Problem(f, "/overrides", "\"overrides\" must be an object of object ids");
+        return;
+    }
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        const std::string optr = "/overrides/" + Escape(it.key());
+        std::string at;
+        json* target = FindById(f.tree, it.key(), "", at);
+        if (!target) {
+            Problem(f, optr, "no object with id '" + it.key() + "' in the base template");
+            continue;
+        }
+        if (!it.value().is_object()) {
+            Problem(f, optr, "an override must be an object");
+            continue;
+        }
+        for (auto ch = it.value().begin(); ch != it.value().end(); ++ch) {
+            const std::string& key = ch.key();
+            const std::string cptr = optr + "/" + Escape(key);
+            if (key == "components") {
+                if (!ch.value().is_object()) {
+                    Problem(f, cptr, "\"components\" must map component types to fields");
+                    continue;
+                }
+                json& comps = (*target)["components"];
+                if (!comps.is_array()) comps = json::array();
+                for (auto ct = ch.value().begin(); ct != ch.value().end(); ++ct) {
+                    size_t index = comps.size();
+                    for (size_t i = 0; i < comps.size(); ++i)
+                        if (comps[i].is_object() && comps[i].value("type", "") == ct.key()) {
+                            index = i;
+                            break;
+                        }
+                    const std::string compPtr = at + "/components/" + std::to_string(index);
+                    if (index == comps.size()) {
+                        comps.push_back(json{{"type", ct.key()}});
+                        f.origins.push_back({compPtr, f.path, cptr + "/" + Escape(ct.key())});
+                    }
+                    if (!ct.value().is_object()) {
+                        Problem(f, cptr + "/" + Escape(ct.key()), "component changes must be an object of fields");
+                        continue;
+                    }
+                    for (auto fv = ct.value().begin(); fv != ct.value().end(); ++fv) {
+                        comps[index][fv.key()] = fv.value();
+                        f.origins.push_back({compPtr + "/" + Escape(fv.key()), f.path,
+                                             cptr + "/" + Escape(ct.key()) + "/" + Escape(fv.key())});
+                    }
+                }
+            } else if (key == "name" || key == "tag" || key == "layer" || key == "active" ||
+                       key == "position" || key == "rotation" || key == "scale") {
+                (*target)[key] = ch.value();
+                f.origins.push_back({at + "/" + key, f.path, cptr});
+            } else {
+                Problem(f, cptr, "an override cannot change '" + key + "'");
+            }
+        }
+    }
+}
+
+}  // namespace mk
