@@ -31,15 +31,7 @@ bool ContentProblem::operator<(const ContentProblem& o) const {
 
 namespace content_detail {
 
-std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
+std::string Escape(const std::string& key) { return EscapePointerToken(key); }
 
 }  // namespace content_detail
 

@@ -218,6 +218,8 @@ private:
     void Unlink(SceneObject& o);
     void SwitchScene(const std::string& name);
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool asTemplate);
+    // Both forms of Clone: a copy under `parent`, placed in the world where given.
+    SceneObject* CloneAt(SceneObject& original, SceneObject* parent, const vec3* position, const quat* rotation);
     SceneObject* CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
                            std::vector<std::pair<Component*, Component*>>& pairs);
     void FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,

@@ -87,19 +87,15 @@ void Engine::FinishClones(const std::vector<SceneObject*>& roots, const std::map
 }
 
 SceneObject* Engine::Clone(SceneObject& original, SceneObject* parent) {
-    std::map<Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    SceneObject* copy = CloneTree(original, map, pairs);
-    if (parent) {
-        copy->transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&copy->transform_);
-    }
-    FinishClones({copy}, map, pairs);
-    return copy;
+    return CloneAt(original, parent, nullptr, nullptr);
 }
 
 SceneObject* Engine::Clone(SceneObject& original, const vec3& position, const quat& rotation,
                            SceneObject* parent) {
+    return CloneAt(original, parent, &position, &rotation);
+}
+
+SceneObject* Engine::CloneAt(SceneObject& original, SceneObject* parent, const vec3* position, const quat* rotation) {
     std::map<Object*, Object*> map;
     std::vector<std::pair<Component*, Component*>> pairs;
     SceneObject* copy = CloneTree(original, map, pairs);
@@ -107,8 +103,8 @@ SceneObject* Engine::Clone(SceneObject& original, const vec3& position, const qu
         copy->transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&copy->transform_);
     }
-    copy->transform_.SetPosition(position);
-    copy->transform_.SetRotation(rotation);
+    if (position) copy->transform_.SetPosition(*position);
+    if (rotation) copy->transform_.SetRotation(*rotation);
     FinishClones({copy}, map, pairs);
     return copy;
 }

@@ -14,15 +14,6 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-std::string EscapeKey(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
 
 // What a value that should have been a 32-bit integer was: an integer out of range is shown
 // as itself, so the sentence says why it does not fit.
@@ -93,7 +84,7 @@ struct Walk {
             case FieldKind::Record: {
                 if (!j.is_object()) return Expects(at, "an object", DescribeJson(j));
                 for (auto it = j.begin(); it != j.end(); ++it) {
-                    const DecodeAt sub{at.pointer + "/" + EscapeKey(it.key()), at.path + "." + it.key(), it.key()};
+                    const DecodeAt sub{at.pointer + "/" + EscapePointerToken(it.key()), at.path + "." + it.key(), it.key()};
                     if (const FieldInfo* f = desc.record->FindField(it.key()))
                         Read(*f->type, f->access(value), it.value(), sub);
                     else if (decoder.unknownFieldsAreProblems)
@@ -255,6 +246,16 @@ bool ArgumentFromJson(const json& j, Value& out, std::string& expected) {
     if (j.is_string()) return ArgumentFromJson(j, FieldKind::String, out, expected);
     expected = "a boolean, a number or a string";
     return false;
+}
+
+std::string EscapePointerToken(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
 }
 
 }  // namespace mk

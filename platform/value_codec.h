@@ -60,6 +60,8 @@ bool Int32FromJson(const nlohmann::json& j, int32_t& out);
 bool FloatsFromJson(const nlohmann::json& j, float* out, size_t n);
 // What a JSON value is, for sentences: "null", "a boolean", "a number", "a string", ...
 std::string DescribeJson(const nlohmann::json& j);
+// One key as a JSON pointer token ("~" and "/" escaped).
+std::string EscapePointerToken(const std::string& key);
 
 // A by-name call's argument. With `want` (Bool, Int, Float or String) the JSON must fit that
 // kind (an integer fits a float); without it the JSON's own kind decides, integers staying
