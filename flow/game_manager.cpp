@@ -1,5 +1,6 @@
 #include "flow/game_manager.h"
 
+#include "board/tower_picker_manager.h"
 #include "flow/custom_analytics.h"
 #include "flow/game_currency_handler.h"
 #include "flow/game_data.h"
@@ -83,8 +84,8 @@ void GameManager::GameStart() {
     engine().tweens().Move(camera->object(), cameraPositionInGameplay, 0.5f).SetEase(Ease::Linear);
 
     isGameStart = true;
-    // Not built yet: switching off the tower picker's object so placed towers stay put during
-    // the fight (the picker comes with the board).
+    // Placed towers stay where they are during the fight.
+    if (TowerPickerManager* picker = registry->towerpickerManager.get()) picker->object().SetActive(false);
     SetGamePlayState();
 }
 

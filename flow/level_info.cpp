@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "board/tower_placement_raycast_controller.h"
 #include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
 #include "flow/game_manager.h"
@@ -70,8 +71,11 @@ void LevelInfo::CheckContent(ContentCheck& check) const {
 }
 
 void LevelInfo::OnCreate() {
-    // Not built yet: publishing the tower placement controller that sits on the level's camera
-    // (it comes with the board).
+    // The tower placement sits on the level's camera; everyone reaches it through the registry.
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    Camera* levelCamera = camera.get();
+    if (!registry || !levelCamera) return;
+    registry->TowerPlacementRaycastController = levelCamera->object().GetComponent<TowerPlacementRaycastController>();
 }
 
 void LevelInfo::OnFirstFrame() {

@@ -24,6 +24,7 @@ void LevelManager::Reflect(TypeBuilder<LevelManager>& b) {
         .Field("levelnumber", &L::levelnumber)
         .Field("totalEnemies", &L::totalEnemies)
         .Field("killedEnemies", &L::killedEnemies)
+        .Field("spawnedTowers", &L::spawnedTowers)
         .Field("allowLevelsRandomizationOrderAfterAllLevelsPlayed", &L::allowLevelsRandomizationOrderAfterAllLevelsPlayed)
         .Method("CreateLevelParentObject", &L::CreateLevelParentObject)
         .Method("LevelStart", &L::LevelStart)

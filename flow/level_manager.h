@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/tower_info.h"
 #include "flow/level_info.h"
 #include "platform/component.h"
 #include "platform/fwd.h"
@@ -24,6 +25,8 @@ public:
     int32_t levelnumber = 1;
     int32_t totalEnemies = 0;
     int32_t killedEnemies = 0;
+    // The towers standing on the board: each adds itself when enabled and leaves when disabled.
+    std::vector<Ref<TowerInfo>> spawnedTowers;
     bool allowLevelsRandomizationOrderAfterAllLevelsPlayed = true;  // read by nothing
     LevelCreateFunc levelCreateFuncEvent;
 

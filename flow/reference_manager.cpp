@@ -1,5 +1,7 @@
 #include "flow/reference_manager.h"
 
+#include "board/tower_picker_manager.h"
+#include "board/tower_placement_raycast_controller.h"
 #include "enemies/ai_spawn_manager.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
@@ -19,7 +21,9 @@ void ReferenceManager::Reflect(TypeBuilder<ReferenceManager>& b) {
         .Field("gameData", &ReferenceManager::gameData)
         .Field("uiManager", &ReferenceManager::uiManager)
         .Field("soundManager", &ReferenceManager::soundManager)
+        .Field("towerpickerManager", &ReferenceManager::towerpickerManager)
         .Field("levelManager", &ReferenceManager::levelManager)
+        .Field("TowerPlacementRaycastController", &ReferenceManager::TowerPlacementRaycastController)
         .Field("aiSpawnManager", &ReferenceManager::aiSpawnManager)
         .Field("gameCurrencyHandler", &ReferenceManager::gameCurrencyHandler)
         .Field("CurrencyAnimationHandler", &ReferenceManager::CurrencyAnimationHandler);

@@ -12,6 +12,8 @@ class SoundsManager;
 class GameCurrencyHandler;
 class CurrencyAnimationHandler;
 class AiSpawnManager;
+class TowerPickerManager;
+class TowerPlacementRaycastController;
 
 class ReferenceManager : public Component {
     MK_TYPE(ReferenceManager)
@@ -24,7 +26,10 @@ public:
     Ref<GameData> gameData;
     Ref<UIManager> uiManager;
     Ref<SoundsManager> soundManager;
+    Ref<TowerPickerManager> towerpickerManager;
     Ref<LevelManager> levelManager;
+    // Set by the level being played, when it is created: the placement sits on its camera.
+    Ref<mk::game::TowerPlacementRaycastController> TowerPlacementRaycastController;
     Ref<AiSpawnManager> aiSpawnManager;
     Ref<GameCurrencyHandler> gameCurrencyHandler;
     Ref<mk::game::CurrencyAnimationHandler> CurrencyAnimationHandler;
