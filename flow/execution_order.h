@@ -30,6 +30,7 @@ inline constexpr ExecutionOrderEntry kExecutionOrder[] = {
     {"GameCurrencyHandler", -40},  // created after GameData; its first frame shows the scene's credit
     {"UIManager", -30},            // subscribes before the level manager announces the level
     {"LevelManager", -20},
+    {"TowerPurchaseManager", -10},  // the catalogue follows the store before a hand button or the level's shop
     {"AiSpawnManager", 0},  // counts the level's enemies before the level spawns them
     {"LevelInfo", 10},
 };

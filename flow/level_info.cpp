@@ -10,6 +10,7 @@
 #include "flow/reference_manager.h"
 #include "platform/content.h"
 #include "platform/reflect.h"
+#include "shop/tower_purchase_manager.h"
 
 namespace mk::game {
 
@@ -21,6 +22,9 @@ void LevelInfo::Reflect(TypeBuilder<LevelInfo>& b) {
         .Field("isRandomShop", &LevelInfo::isRandomShop)
         .Field("purchaseableTowerIndexes", &LevelInfo::purchaseableTowerIndexes)
         .Field("cameraPositionInGameplay", &LevelInfo::cameraPositionInGameplay)
+        .Field("towerPurchaseManager", &LevelInfo::towerPurchaseManager)
+        .Method("SetRandomTowerValues", &LevelInfo::SetRandomTowerValues)
+        .Method("SetPurchaseableTowersValues", &LevelInfo::SetPurchaseableTowersValues)
         .ContentRule(&LevelInfo::CheckContent);
 }
 
@@ -68,6 +72,17 @@ void LevelInfo::CheckContent(ContentCheck& check) const {
         check.Problem("/AiValues", "the level spawns " + std::to_string(enemies) +
                                        " enemies (the sum of NoEnemy) but has only " + std::to_string(usable.size()) +
                                        " usable spawn tiles");
+
+    // The level shop offers catalogue entries by index: each must name one in every shop.
+    if (!isRandomShop)
+        for (const TowerPurchaseManager* shop : ShopsInScenes(check.content))
+            for (size_t i = 0; i < purchaseableTowerIndexes.size(); ++i) {
+                const int32_t index = purchaseableTowerIndexes[i];
+                if (index < 0 || static_cast<size_t>(index) >= shop->AllTowerTypes.size())
+                    check.Problem("/purchaseableTowerIndexes/" + std::to_string(i),
+                                  std::to_string(index) + " is not a catalogue index (the shop's catalogue has " +
+                                      std::to_string(shop->AllTowerTypes.size()) + " entries)");
+            }
 }
 
 void LevelInfo::OnCreate() {
@@ -83,6 +98,7 @@ void LevelInfo::OnFirstFrame() {
     // manager and spawn them, hand the camera to the game manager, build the shop.
     ReferenceManager* registry = ReferenceManager::instance.get();
     if (!registry) return;
+    towerPurchaseManager = registry->towerPurchaseManager;
 
     AiSpawnManager* spawner = registry->aiSpawnManager.get();
     if (!spawner) return;
@@ -96,7 +112,28 @@ void LevelInfo::OnFirstFrame() {
     game->cameraInitialPosition = levelCamera->transform().position();
     game->mainCamera = levelCamera;
 
-    // Not built yet: building the level's shop (it comes with the shop).
+    if (isRandomShop)
+        SetRandomTowerValues();
+    else
+        SetPurchaseableTowersValues();
+}
+
+void LevelInfo::SetRandomTowerValues() {
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    TowerPurchaseManager* shop = registry ? registry->towerPurchaseManager.get() : nullptr;
+    if (!shop) return;
+    shop->CreateRandomShopOnCompletion();
+}
+
+void LevelInfo::SetPurchaseableTowersValues() {
+    if (!towerPurchaseManager)
+        if (ReferenceManager* registry = ReferenceManager::instance.get())
+            towerPurchaseManager = registry->towerPurchaseManager;
+    TowerPurchaseManager* shop = towerPurchaseManager.get();
+    if (!shop) return;
+    shop->totalNoOFButtons = static_cast<int32_t>(purchaseableTowerIndexes.size());
+    for (int32_t index : purchaseableTowerIndexes) shop->AddTowerTypeToSpawn(index);
+    shop->CreateShopAccordingToLevel();
 }
 
 }  // namespace mk::game

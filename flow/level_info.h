@@ -11,6 +11,8 @@
 
 namespace mk::game {
 
+class TowerPurchaseManager;
+
 class LevelInfo : public Component {
     MK_TYPE(LevelInfo)
 public:
@@ -25,9 +27,17 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
 
+    // The level's shop, built as the last step of its first frame: the random shop, or the
+    // buttons of the catalogue entries listed in purchaseableTowerIndexes, in list order.
+    void SetRandomTowerValues();
+    void SetPurchaseableTowersValues();
+
     // Content rule: every enemy entry names an enemy template and a count that can spawn, and
     // the level has a free spawn tile for each enemy it counts, or it could never be won.
     void CheckContent(ContentCheck& check) const;
+
+private:
+    Ref<TowerPurchaseManager> towerPurchaseManager;  // taken from the registry on the first frame
 };
 
 }  // namespace mk::game

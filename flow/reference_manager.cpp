@@ -10,6 +10,7 @@
 #include "presentation/currency_animation_handler.h"
 #include "presentation/sounds_manager.h"
 #include "presentation/ui_manager.h"
+#include "shop/tower_purchase_manager.h"
 #include "platform/reflect.h"
 
 namespace mk::game {
@@ -26,6 +27,7 @@ void ReferenceManager::Reflect(TypeBuilder<ReferenceManager>& b) {
         .Field("TowerPlacementRaycastController", &ReferenceManager::TowerPlacementRaycastController)
         .Field("aiSpawnManager", &ReferenceManager::aiSpawnManager)
         .Field("gameCurrencyHandler", &ReferenceManager::gameCurrencyHandler)
+        .Field("towerPurchaseManager", &ReferenceManager::towerPurchaseManager)
         .Field("CurrencyAnimationHandler", &ReferenceManager::CurrencyAnimationHandler);
 }
 

@@ -12,6 +12,7 @@ class SoundsManager;
 class GameCurrencyHandler;
 class CurrencyAnimationHandler;
 class AiSpawnManager;
+class TowerPurchaseManager;
 class TowerPickerManager;
 class TowerPlacementRaycastController;
 
@@ -32,6 +33,7 @@ public:
     Ref<mk::game::TowerPlacementRaycastController> TowerPlacementRaycastController;
     Ref<AiSpawnManager> aiSpawnManager;
     Ref<GameCurrencyHandler> gameCurrencyHandler;
+    Ref<TowerPurchaseManager> towerPurchaseManager;
     Ref<mk::game::CurrencyAnimationHandler> CurrencyAnimationHandler;
 };
 

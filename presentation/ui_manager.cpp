@@ -45,6 +45,7 @@ void UIManager::Reflect(TypeBuilder<UIManager>& b) {
         .Field("pickedTowerImageParent", &U::pickedTowerImageParent)
         .Field("TapReadyTutorial", &U::TapReadyTutorial)
         .Field("Tutorialhand", &U::Tutorialhand)
+        .Field("notEnoughCoinsShowTime", &U::notEnoughCoinsShowTime)
         .Method("SetGamePlayLevelNumberText", &U::SetGamePlayLevelNumberText)
         .Method("SetGameStartUI", &U::SetGameStartUI)
         .Method("SetGameResetUI", &U::SetGameResetUI)
@@ -134,7 +135,17 @@ void UIManager::ReadyButtonEnable() {
     if (button) button->interactable = true;
 }
 
-void UIManager::NotEnoughCoinsPrompt(bool value) { Show(NotEnoughCoins, value); }
+void UIManager::NotEnoughCoinsPrompt(bool value) {
+    StopSequence("HideNotEnoughCoinsAfter");
+    Show(NotEnoughCoins, value);
+    if (value && NotEnoughCoins && notEnoughCoinsShowTime > 0.0f)
+        StartSequence(HideNotEnoughCoinsAfter(notEnoughCoinsShowTime), "HideNotEnoughCoinsAfter");
+}
+
+Sequence UIManager::HideNotEnoughCoinsAfter(float seconds) {
+    co_await Seconds(seconds);
+    Show(NotEnoughCoins, false);
+}
 
 void UIManager::NextButtonActivationAfterFirstLevel(bool value) { Show(NextButton, value); }
 

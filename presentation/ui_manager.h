@@ -35,6 +35,9 @@ public:
     Ref<SceneObject> pickedTowerImageParent;
     Ref<SceneObject> TapReadyTutorial;
     std::vector<Ref<SceneObject>> Tutorialhand;
+    // Seconds the not-enough-coins prompt stays before it hides itself (0 or less: until its
+    // close button is pressed).
+    float notEnoughCoinsShowTime = 2.5f;
 
     void OnCreate() override { instance = this; }
     void OnFirstFrame() override;
@@ -47,6 +50,8 @@ public:
     void SetLevelCompleteUI();
 
     void ReadyButtonEnable();
+    // Shows the not-enough-coins prompt for notEnoughCoinsShowTime (a new show starts the time
+    // again), or hides it.
     void NotEnoughCoinsPrompt(bool value);
     void NextButtonActivationAfterFirstLevel(bool value);
     void AnimateGamePlayLevelNumber(float Ypos, float speed, Ease ease);
@@ -55,6 +60,7 @@ public:
     void SetTowersButtonPanelAnchorToLeft();
 
 private:
+    Sequence HideNotEnoughCoinsAfter(float seconds);
     void SlideY(UIRect* rect, float Ypos, float speed, Ease ease);
     // By-name forms of the slides: the easing curve by its name ("Linear", "OutQuad", ...).
     void AnimateGamePlayLevelNumberNamed(float Ypos, float speed, const std::string& ease);

@@ -2,11 +2,17 @@
 
 #include "flow/execution_order.h"
 #include "platform/reflect.h"
+#include "shop/purchaseable_towers.h"
+#include "shop/tower_purchase_button.h"
+#include "shop/tower_purchase_manager.h"
 
 namespace mk::game {
 
-// No component of this folder exists yet; each one registers here with
-// RegisterGameComponent<T>() when it comes.
-void RegisterShopTypes() {}
+// Each component of this folder registers here with RegisterGameComponent<T>().
+void RegisterShopTypes() {
+    RegisterGameComponent<TowerPurchaseManager>();
+    RegisterGameComponent<TowerPurchaseButton>();
+    (void)DescOf<PurchaseableTowers>();
+}
 
 }  // namespace mk::game

@@ -29,7 +29,7 @@ const Named kNamed[] = {
     {"ReferenceManager", "gameManager", F}, {"ReferenceManager", "gameData", F}, {"ReferenceManager", "uiManager", F},
     {"ReferenceManager", "soundManager", F}, {"ReferenceManager", "levelManager", F},
     {"ReferenceManager", "aiSpawnManager", F}, {"ReferenceManager", "gameCurrencyHandler", F},
-    {"ReferenceManager", "CurrencyAnimationHandler", F},
+    {"ReferenceManager", "CurrencyAnimationHandler", F}, {"ReferenceManager", "towerPurchaseManager", F},
     {"GameManager", "gamestate", F}, {"GameManager", "mainCamera", F}, {"GameManager", "cameraPositionInGameplay", F},
     {"GameManager", "cameraInitialPosition", F}, {"GameManager", "UI", F}, {"GameManager", "levelCompleteManager", F},
     {"GameManager", "gameOverManager", F}, {"GameManager", "isGameStart", F}, {"GameManager", "isGameOver", F},
@@ -58,7 +58,23 @@ const Named kNamed[] = {
     {"LevelManager", "CheckTotalNoOFEnemies", M, 0}, {"LevelManager", "CheckLevelStatus", M, 0},
     {"LevelInfo", "princess", F}, {"LevelInfo", "AiValues", F}, {"LevelInfo", "allAiSpawnTiles", F},
     {"LevelInfo", "camera", F}, {"LevelInfo", "isRandomShop", F}, {"LevelInfo", "purchaseableTowerIndexes", F},
-    {"LevelInfo", "cameraPositionInGameplay", F},
+    {"LevelInfo", "cameraPositionInGameplay", F}, {"LevelInfo", "towerPurchaseManager", F},
+    {"LevelInfo", "SetPurchaseableTowersValues", M, 0}, {"LevelInfo", "SetRandomTowerValues", M, 0},
+    // Shop: catalogue, shop buttons and purchases.
+    {"PurchaseableTowers", "towerType", F}, {"PurchaseableTowers", "towerImage", F},
+    {"PurchaseableTowers", "price", F}, {"PurchaseableTowers", "isLock", F}, {"PurchaseableTowers", "towerButton", F},
+    {"TowerPurchaseManager", "AllTowerTypes", F}, {"TowerPurchaseManager", "towerButton", F},
+    {"TowerPurchaseManager", "buttonParent", F}, {"TowerPurchaseManager", "totalNoOFButtons", F},
+    {"TowerPurchaseManager", "spawnedTowerButtons", F}, {"TowerPurchaseManager", "coinForPurchaseIncrement", F},
+    {"TowerPurchaseManager", "currentTowerTypesToSpawn", F}, {"TowerPurchaseManager", "gameData", F},
+    {"TowerPurchaseManager", "SetSelectableTowerButtons", M, 0},
+    {"TowerPurchaseManager", "CreateShopAccordingToLevel", M, 0},
+    {"TowerPurchaseManager", "CreateRandomShopOnCompletion", M, 0},
+    {"TowerPurchaseManager", "TowerPurchaseButtonClickHandler", M, 1},
+    {"TowerPurchaseManager", "RandomShopTowerPurchaseButtonClickHandler", M, 1},
+    {"TowerPurchaseButton", "towerType", F}, {"TowerPurchaseButton", "towerImage", F},
+    {"TowerPurchaseButton", "price", F}, {"TowerPurchaseButton", "priceText", F},
+    {"TowerPurchaseButton", "checkingPrice", F},
     // Outcomes and analytics.
     {"GameOverManager", "GameOver", M, 1}, {"LevelCompleteManager", "LevelComplete", M, 1},
     {"CustomAnaltyics", "GameStartAnaltyics", M, 0}, {"CustomAnaltyics", "GameStartAnaltyics", M, 2},
@@ -164,6 +180,8 @@ TEST(GameTypes, TheLevelStartRunsInTheOrderItNeeds) {
         {"UIManager", "LevelManager"},          // the HUD hears the level's announcement
         {"LevelManager", "AiSpawnManager"},     // the level exists before its enemies are counted
         {"AiSpawnManager", "LevelInfo"},        // counted before the level spawns them
+        {"TowerPurchaseManager", "LevelInfo"},  // the catalogue holds the stored prices before the shop is built
+        {"TowerPurchaseManager", "ButtonHandler"},  // a free kind is unlocked before its hand button counts it
     };
     for (const auto& [earlier, later] : before) {
         SCOPED_TRACE(std::string(earlier) + " before " + later);
