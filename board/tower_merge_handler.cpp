@@ -69,8 +69,15 @@ void TowerMergeHandler::OnFrame() {
         Merge(*own, *theirs);
         return;
     }
-    // Refused: back to where it was taken from, records and all.
-    own->ReturnToResetPlace();
+    // Refused: each of the pair goes back to where it was taken from, records and all. The
+    // partner is refused here too, while the two still stand together; once one has gone back
+    // the other would no longer see it close enough, and which one runs first must not matter.
+    Refuse();
+    if (other->startMerging && other->otherMergeTriggerobj.get() == this) other->Refuse();
+}
+
+void TowerMergeHandler::Refuse() {
+    if (TowerInfo* own = towerInfo.get()) own->ReturnToResetPlace();
     startMerging = false;
     engine().log().Info("Can not Merged Tower");
 }

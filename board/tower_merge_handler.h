@@ -31,6 +31,7 @@ public:
 private:
     void Touching(Collider& other);
     void Merge(TowerInfo& own, TowerInfo& other);
+    void Refuse();
 
     Ref<TowerMergeHandler> otherMergeTriggerobj;
     Ref<TowerInfo> towerInfo;
