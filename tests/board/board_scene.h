@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,9 +96,11 @@ protected:
 
     void SetUp() override { Build({}); }
 
-    // The whole scene again, with the three steps in the given slots.
-    void Build(StepSlots slots) {
+    // The whole scene again, with the three steps in the given slots; `prepare` sets the store
+    // up before the scene's first frame.
+    void Build(StepSlots slots, const std::function<void(KeyValueStore&)>& prepare = {}) {
         GameScene::SetUp();
+        if (prepare) prepare(engine->store());
         RegisterOrderedStandIns();
         ButtonHandler::isPickedDelegate.Clear();
         ButtonHandler::isPlacedDelegate.Clear();
