@@ -1,7 +1,6 @@
 #include "shop/tower_purchase_manager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <string>
