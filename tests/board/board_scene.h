@@ -34,6 +34,7 @@
 #include "board/tower_merge_handler.h"
 #include "board/tower_picker_manager.h"
 #include "board/tower_placement_raycast_controller.h"
+#include "board_truth.h"
 #include "flow/tags.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -165,35 +166,8 @@ public:
         return out;
     }
 
-    // The records tell the truth: every live tower stands at the centre of the tile its record
-    // names and is not held, and a tile is marked occupied exactly when a live tower's record
-    // names it. The level's list of live towers holds exactly the live towers.
-    void ExpectRecordsTrue(const std::string& when) const {
-        SCOPED_TRACE(when);
-        const std::vector<TowerInfo*> live = LiveTowers();
-        for (TowerInfo* t : live) {
-            SCOPED_TRACE(t->object().name());
-            TileInfo* tile = t->connectedTile.get();
-            ASSERT_NE(tile, nullptr) << "a live tower names no tile";
-            const vec3 at = t->transform().position();
-            const vec3 centre = tile->transform().position();
-            EXPECT_LT(glm::distance(vec2(at.x, at.z), vec2(centre.x, centre.z)), 1e-3f)
-                << "the tower stands at (" << at.x << ", " << at.z << "), its record names " << tile->object().name();
-            EXPECT_FALSE(t->ispicked);
-        }
-        for (TileInfo* tile : tiles) {
-            bool named = false;
-            for (TowerInfo* t : live) named = named || t->connectedTile.get() == tile;
-            EXPECT_EQ(tile->ispicked, named) << tile->object().name();
-        }
-        std::vector<TowerInfo*> listed;
-        for (const Ref<TowerInfo>& t : levels->spawnedTowers)
-            if (t) listed.push_back(t.get());
-        std::sort(listed.begin(), listed.end());
-        std::vector<TowerInfo*> sorted = live;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(listed, sorted) << "spawnedTowers is not the list of live towers";
-    }
+    // The records tell the truth (board_truth.h).
+    void ExpectRecordsTrue(const std::string& when) const { ExpectBoardTruth(*engine, tiles, *levels, when); }
 
     // ---- the pointer ----------------------------------------------------------------------
 
