@@ -62,6 +62,9 @@ PARTICLE_SIZE = 0.2
 PARTICLE_HEIGHT = 1.2
 PARTICLE_SPEED_OUT = 2.6
 PARTICLE_SPEED_UP = 4.5
+# The component that removes the burst after a while; none yet, so the pieces stay where they
+# fall.
+PARTICLE_REMOVER = None
 
 OWNED_IDS = {"tower", "model", "mergeTrigger", "tileSensor", "mergeParticles"}
 
@@ -137,7 +140,7 @@ def particles(kind_index):
         "name": "Merge Particles",
         "active": False,
         "position": [0, PARTICLE_HEIGHT, 0],
-        "components": [{"type": "DestroyItem"}],
+        "components": [{"type": PARTICLE_REMOVER}] if PARTICLE_REMOVER else [],
         "children": pieces,
     }
 

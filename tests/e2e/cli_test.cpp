@@ -1,6 +1,7 @@
 // The real executable, as a player or tester runs it.
 #include <gtest/gtest.h>
 
+#include "board/tower_type.h"
 #include "support/run_binary.h"
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,13 @@ TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
     EXPECT_EQ(report["levelTemplateIndex"], 0);
     EXPECT_EQ(report["announcedLevel"], 1);
     EXPECT_EQ(report["frames"], 30);
-    EXPECT_EQ(report["store"], nlohmann::json::parse(R"({"Coins":15,"GameVersion1":1,"Level":1})"));
+    // The flow's keys; the hand and shop keys of the kinds free from the start come beside them.
+    nlohmann::json flowKeys = report["store"];
+    for (int32_t kind = 0; kind <= static_cast<int32_t>(mk::game::TowerType::GunManUnit); ++kind)
+        for (const char* suffix : {"", "Lock", "Price"})
+            flowKeys.erase(mk::game::TowerTypeName(static_cast<mk::game::TowerType>(kind)) + suffix);
+    flowKeys.erase("TotalTowersUnlocked");
+    EXPECT_EQ(flowKeys, nlohmann::json::parse(R"({"Coins":15,"GameVersion1":1,"Level":1})"));
     EXPECT_EQ(report["coins"], 15);
     EXPECT_EQ(report["coinLabel"], "15");
     EXPECT_EQ(report["levelLabel"], "Level 1");
