@@ -39,6 +39,7 @@ MERGE_TRIGGER_RADIUS = 0.6  # touching up to 1.2 apart: a tower dropped on a til
                             # neighbours 2.0 apart never touch
 TILE_SENSOR_RADIUS = 0.08   # smaller than half the gap between tiles: in one tile at a time
 MAX_COLLIDER_WIDTH = 1.8    # a tower's collider never reaches over its tile
+MAX_COLLIDER_HEIGHT = 2.2   # spires above it let the rays through to the tiles behind
 MERGE_TRIGGER_HEIGHT = 0.5
 
 # stem, TowerType member, shown name, health at levels 0, 1, 2
@@ -62,8 +63,8 @@ PARTICLE_SIZE = 0.2
 PARTICLE_HEIGHT = 1.2
 PARTICLE_SPEED_OUT = 2.6
 PARTICLE_SPEED_UP = 4.5
-# The component that removes the burst after a while; none yet, so the pieces stay where they
-# fall.
+# The component that removes the burst after a while. With one, the pieces land on the ground
+# and go with their burst; without one (none yet), they fall through the ground out of sight.
 PARTICLE_REMOVER = None
 
 OWNED_IDS = {"tower", "model", "mergeTrigger", "tileSensor", "mergeParticles"}
@@ -86,11 +87,11 @@ def r3(v):
 
 
 def collider_of(model_tree):
-    """Box (size, center) around the look of a model as it stands in a tower."""
+    """Box (size, center) around the body of a model as it stands in a tower."""
     lo, hi = ct.bounds(model_tree)
     width = min(MAX_COLLIDER_WIDTH, 2 * max(abs(lo[0]), abs(hi[0])))
     depth = min(MAX_COLLIDER_WIDTH, 2 * max(abs(lo[2]), abs(hi[2])))
-    height = hi[1]
+    height = min(MAX_COLLIDER_HEIGHT, hi[1])
     return r3([width, height, depth]), r3([0, height / 2, 0])
 
 
@@ -130,7 +131,7 @@ def particles(kind_index):
             "scale": [PARTICLE_SIZE] * 3,
             "components": [
                 {"type": "MeshRenderer", "mesh": "Box", "material": PARTICLE_MATERIALS[i % len(PARTICLE_MATERIALS)]},
-                {"type": "BoxCollider"},
+                {"type": "BoxCollider", "isTrigger": PARTICLE_REMOVER is None},
                 {"type": "Rigidbody", "mass": 0.05,
                  "velocity": r3([PARTICLE_SPEED_OUT * out[0], up, PARTICLE_SPEED_OUT * out[1]])},
             ],
