@@ -3,6 +3,7 @@
 // step that the tile records tell the truth.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "flow/level_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/input.h"
+#include "platform/mesh_renderer.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
 #include "shop/button_handler.h"
@@ -136,6 +138,28 @@ TEST_F(RealBoardTest, APlayerPlacesMergesMovesAndStartsTheFight) {
     EXPECT_TRUE(GameManager::instance->isGameStart);
     EXPECT_FALSE(ReferenceManager::instance->towerpickerManager->object().activeInHierarchy());
     ExpectTrue("in the fight");
+}
+
+// Every tower carries a tile sensor that lights the tile under it. A merge takes two towers
+// off the board at once, and a tower that leaves the board says nothing to its tile: the tile
+// must still go back to its own material once no tower stands on it.
+TEST_F(RealBoardTest, FreeTilesShowTheirOwnMaterialAfterMergesAndMoves) {
+    StartWith(3, 1);
+    std::map<std::string, const Material*> own;
+    for (TileInfo* t : Tiles()) own[t->object().name()] = t->object().GetComponent<MeshRenderer>()->material.get();
+
+    FromHand(TowerType::Archers, TileScreen("Tile B2"));
+    FromHand(TowerType::Archers, TowerScreen("Tile B2"));  // merge-drop
+    ASSERT_EQ(On("Tile B2"), "Archers 1");
+    FromHand(TowerType::Archers, TileScreen("Tile D2"));
+    DragTower("Tile D2", "Tile D4");
+    DragTower("Tile B2", "Tile C4");
+    DragTower("Tile C4", "Tile A5");
+    for (TileInfo* t : Tiles()) {
+        if (t->ispicked) continue;
+        EXPECT_EQ(t->object().GetComponent<MeshRenderer>()->material.get(), own[t->object().name()])
+            << t->object().name() << " is free but still lit";
+    }
 }
 
 // Random play on the real board: drags between tiles, towers, the hand and off the board, and

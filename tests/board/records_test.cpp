@@ -79,6 +79,49 @@ TEST_F(RecordsTest, TheHighlightRemembersTheLastTileEntered) {
     EXPECT_EQ(tileB->material.get(), b);
 }
 
+// Two towers on one tile (a merge-drop waiting for its merge), each with a sensor: however the
+// two leave (deactivated by the merge, or moved away), the tile ends with its own material.
+TEST_F(RecordsTest, ATileLitByTwoSensorsGoesBackToItsOwnMaterial) {
+    struct Case {
+        const char* name;
+        bool firstMoves;   // the first sensor moves away; else it is deactivated
+        bool secondMoves;  // likewise the second, after the first
+    };
+    for (const Case c : {Case{"both deactivated", false, false}, Case{"the first moved, the second deactivated", true, false},
+                         Case{"the first deactivated, the second moved", false, true}}) {
+        for (const bool secondFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (secondFirst ? ", the later one first" : ""));
+            Build({});
+            auto own = std::make_unique<Material>();
+            auto highlight = std::make_unique<Material>();
+            MeshRenderer* tile = Tile(1, 1)->object().GetComponent<MeshRenderer>();
+            tile->material = own.get();
+            auto sensor = [&](const std::string& name) {
+                SceneObject* s = engine->CreateObject(name);
+                s->AddComponent<SphereCollider>()->isTrigger = true;
+                s->AddComponent<Rigidbody>()->isKinematic = true;
+                s->AddComponent<TileMaterialHandlerWithRaycast>()->tileNewMat = highlight.get();
+                s->transform().SetPosition({0, 0, 0});
+                engine->RunFrames(4);
+                return s;
+            };
+            SceneObject* first = sensor("First");
+            SceneObject* second = sensor("Second");
+            ASSERT_EQ(tile->material.get(), highlight.get());
+            auto leave = [&](SceneObject* s, bool moves) {
+                if (moves)
+                    s->transform().SetPosition({7, 0, 0});
+                else
+                    s->SetActive(false);
+                engine->RunFrames(4);
+            };
+            leave(secondFirst ? second : first, secondFirst ? c.secondMoves : c.firstMoves);
+            leave(secondFirst ? first : second, secondFirst ? c.firstMoves : c.secondMoves);
+            EXPECT_EQ(tile->material.get(), own.get());
+        }
+    }
+}
+
 TEST(TowerTypeNames, EachKindIsNamedExactlyAsItsStoredKeys) {
     const std::pair<TowerType, const char*> names[] = {
         {TowerType::Archers, "Archers"},      {TowerType::Cannon, "Cannon"},         {TowerType::Fireball, "Fireball"},
