@@ -1,10 +1,16 @@
 #include "app/game_session.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "app/script_values.h"
+#include "board/tile_info.h"
+#include "board/tower_info.h"
+#include "board/tower_type.h"
 #include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
 #include "flow/reference_manager.h"
@@ -20,6 +26,9 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "presentation/ui_manager.h"
+#include "shop/button_handler.h"
+#include "shop/tower_purchase_button.h"
+#include "shop/tower_purchase_manager.h"
 
 namespace mk::app {
 
@@ -150,17 +159,19 @@ nlohmann::ordered_json PrincessJson() {
 namespace {
 using Json = nlohmann::ordered_json;
 
+// Rounded to 4 decimals, so physics noise in the last digits does not show in reports and
+// scripts.
+Json RoundedPosition(const vec3& v) {
+    auto r4 = [](float x) { return std::round(static_cast<double>(x) * 1e4) / 1e4; };
+    return Json::array({r4(v.x), r4(v.y), r4(v.z)});
+}
+
 // The level camera where it stands and where the fight puts it; left out before there is one.
-// Rounded so physics noise in the last digits does not show in reports and scripts.
 std::optional<Json> CameraJson() {
     const game::GameManager* gm = game::GameManager::instance.get();
     if (!gm || !gm->mainCamera) return std::nullopt;
-    auto rounded = [](const vec3& v) {
-        auto r4 = [](float x) { return std::round(static_cast<double>(x) * 1e4) / 1e4; };
-        return Json::array({r4(v.x), r4(v.y), r4(v.z)});
-    };
-    return Json{{"position", rounded(gm->mainCamera->transform().position())},
-                {"gameplayPosition", rounded(gm->cameraPositionInGameplay)}};
+    return Json{{"position", RoundedPosition(gm->mainCamera->transform().position())},
+                {"gameplayPosition", RoundedPosition(gm->cameraPositionInGameplay)}};
 }
 
 // The HUD screens shown now, by name.
@@ -176,6 +187,88 @@ Json ScreensJson() {
 std::string HudText(Ref<UIText> game::UIManager::*label) {
     const game::UIManager* hud = game::UIManager::instance.get();
     return hud && (hud->*label) ? (hud->*label)->text : "";
+}
+
+// Every object of the scene in hierarchy order (roots in the engine's order, each followed by
+// its descendants), inactive ones too; `liveOnly` skips inactive objects and their trees.
+void WalkHierarchy(Engine& engine, bool liveOnly, const std::function<void(SceneObject&)>& visit) {
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (o.isMarkedForDestroy() || (liveOnly && !o.activeInHierarchy())) return;
+        visit(o);
+        for (Transform* child : o.transform().children()) walk(child->object());
+    };
+    for (SceneObject* root : engine.RootObjects()) walk(*root);
+}
+
+// A label as a number when it shows a whole number, otherwise its text.
+Json LabelValue(const UIText* label) {
+    if (!label) return nullptr;
+    const std::string& t = label->text;
+    int64_t number = 0;
+    if (script::ParseInt(t, number)) return number;
+    return t;
+}
+
+// Every live tower (active, tagged "Tower", with its record), in hierarchy order.
+Json TowersJson(Engine& engine) {
+    Json out = Json::array();
+    WalkHierarchy(engine, true, [&](SceneObject& o) {
+        if (!o.CompareTag(game::Tags::Tower)) return;
+        const game::TowerInfo* info = o.GetComponent<game::TowerInfo>();
+        if (!info) return;
+        const game::TowerInfoScriptableObj* kind = info->towerInfoContainer.get();
+        const game::TileInfo* tile = info->connectedTile.get();
+        Json t;
+        t["kind"] = kind ? Json(game::TowerTypeName(kind->towerType)) : Json(nullptr);
+        t["level"] = kind ? Json(kind->PlayerLevel) : Json(nullptr);
+        t["tile"] = tile ? Json(tile->object().name()) : Json(nullptr);
+        t["position"] = RoundedPosition(o.transform().position());
+        out.push_back(std::move(t));
+    });
+    return out;
+}
+
+// Every board tile of the level (active ones, in hierarchy order) and whether its record says
+// a tower stands on it.
+Json TilesJson(Engine& engine) {
+    Json out = Json::array();
+    WalkHierarchy(engine, true, [&](SceneObject& o) {
+        if (const game::TileInfo* tile = o.GetComponent<game::TileInfo>())
+            out.push_back(Json{{"name", o.name()}, {"occupied", tile->ispicked}});
+    });
+    return out;
+}
+
+// The hand: every hand button switched on (its kind is unlocked), in the hand's order, with the
+// count its label shows. A button switched on counts also while the hand's screen is hidden (at
+// the outcome, where a purchase unlocks a kind).
+Json HandJson(Engine& engine) {
+    Json out = Json::array();
+    WalkHierarchy(engine, false, [&](SceneObject& o) {
+        if (!o.activeSelf()) return;
+        const game::ButtonHandler* button = o.GetComponent<game::ButtonHandler>();
+        if (!button) return;
+        out.push_back(Json{{"kind", game::TowerTypeName(button->towerTypeButton)},
+                           {"count", LabelValue(button->noOfTowersText.get())}});
+    });
+    return out;
+}
+
+// The shop's buttons in the order they were built: the kind each offers, the price its label
+// shows and whether it is still there (a bought button hides itself). Whether the shop itself is
+// on the screen is in "screens".
+Json ShopJson() {
+    Json out = Json::array();
+    const game::ReferenceManager* registry = game::ReferenceManager::instance.get();
+    const game::TowerPurchaseManager* shop = registry ? registry->towerPurchaseManager.get() : nullptr;
+    if (!shop) return out;
+    for (const game::TowerPurchaseButton* button : shop->ShopButtons()) {
+        if (!button) continue;
+        out.push_back(Json{{"kind", game::TowerTypeName(button->towerType)},
+                           {"price", LabelValue(button->priceText.get())},
+                           {"visible", button->object().activeSelf()}});
+    }
+    return out;
 }
 
 struct ReportInput {
@@ -232,6 +325,10 @@ const ReportMember kReportMembers[] = {
      [](const ReportInput& in) -> std::optional<Json> { return in.engine.FindObjectsWithTag(game::Tags::Tower).size(); }},
     {"liveEnemies",
      [](const ReportInput& in) -> std::optional<Json> { return in.engine.FindObjectsWithTag(game::Tags::Enemy).size(); }},
+    {"towers", [](const ReportInput& in) -> std::optional<Json> { return TowersJson(in.engine); }},
+    {"tiles", [](const ReportInput& in) -> std::optional<Json> { return TilesJson(in.engine); }},
+    {"hand", [](const ReportInput& in) -> std::optional<Json> { return HandJson(in.engine); }},
+    {"shop", [](const ReportInput&) -> std::optional<Json> { return ShopJson(); }},
     {"enemies", [](const ReportInput&) -> std::optional<Json> { return EnemiesJson(); }},
     {"princess", [](const ReportInput&) -> std::optional<Json> { return PrincessJson(); }},
     {"camera", [](const ReportInput&) { return CameraJson(); }},

@@ -53,14 +53,15 @@ struct ScriptTarget {
     CompareOp whereOp = CompareOp::Eq;
     ScriptLiteral whereValue;
     vec2 screen{0.0f};  // Screen: reference-layout pixels
+    vec2 offset{0.0f};  // `offset DX DY`: reference-layout pixels added to the point
     std::string text;   // as written, for messages
 };
 
 // The left side of a condition.
 struct ScriptValue {
-    enum class Kind { Report, Field, CountType, CountTag } kind = Kind::Report;
+    enum class Kind { Report, Field, CountType, CountTag, LogCount } kind = Kind::Report;
     std::vector<std::string> path;  // Report: dotted path; Field: field path
-    std::string name;               // Field / CountType: type; CountTag: tag
+    std::string name;               // Field / CountType: type; CountTag: tag; LogCount: the line
     std::string text;               // as written
 };
 

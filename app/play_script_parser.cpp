@@ -158,6 +158,21 @@ const char* kTargetHelp = "use ui NAME, object NAME, tag TAG [N], field Type.fie
 
 bool ParseTarget(const std::vector<Token>& t, size_t from, size_t to, ScriptTarget& out, std::string& error) {
     out.text = Join(t, from, to);
+    // A trailing `offset DX DY` moves the point by reference-layout pixels.
+    const char* offsetHelp = "'offset' takes two numbers, DX and DY in reference pixels (object Tile C3 offset 0 -80)";
+    auto isOffset = [&](size_t i) { return i >= from && i < to && !t[i].quoted && t[i].text == "offset"; };
+    if (to >= from + 3 && isOffset(to - 3)) {
+        double dx = 0, dy = 0;
+        if (t[to - 2].quoted || t[to - 1].quoted || !ParseDouble(t[to - 2].text, dx) || !ParseDouble(t[to - 1].text, dy)) {
+            error = offsetHelp;
+            return false;
+        }
+        out.offset = vec2(static_cast<float>(dx), static_cast<float>(dy));
+        to -= 3;
+    } else if ((to >= 1 && isOffset(to - 1)) || (to >= 2 && isOffset(to - 2))) {
+        error = offsetHelp;
+        return false;
+    }
     if (from >= to) {
         error = std::string("a target is missing (") + kTargetHelp + ")";
         return false;
@@ -260,14 +275,23 @@ bool ParseCondition(const std::vector<Token>& t, size_t from, size_t to, ScriptC
         v.name = t[from + 2].text;
         return true;
     }
+    if (head == "log" && n >= 2) {
+        // The number of log lines that read exactly this text (quoted, or the rest of the words).
+        v.kind = ScriptValue::Kind::LogCount;
+        for (size_t i = from + 1; i < op; ++i) v.name += (i > from + 1 ? " " : "") + t[i].text;
+        return true;
+    }
     if (head == "count" && n == 2) {
         v.kind = ScriptValue::Kind::CountType;
         v.name = t[from + 1].text;
         return true;
     }
-    if (n == 1 && !t[from].quoted && head != "field" && head != "count") {
+    bool anyQuoted = false;
+    for (size_t i = from; i < op; ++i) anyQuoted = anyQuoted || t[i].quoted;
+    if (!anyQuoted && head != "field" && head != "count") {
+        // A report path; the names in it may hold spaces (tiles.Tile C3.occupied).
         v.kind = ScriptValue::Kind::Report;
-        v.path = Split(head, '.');
+        v.path = Split(v.text, '.');
         if (!AnyEmpty(v.path)) return true;
     }
     error = "'" + v.text + "' is not a value (use a report path such as store.Coins, field Type.field, "

@@ -120,6 +120,13 @@ struct ScriptRunner::State {
                 out.kind = Val::Kind::Number;
                 out.number = static_cast<double>(engine.FindObjectsWithTag(value.name).size());
                 return true;
+            case ScriptValue::Kind::LogCount: {
+                size_t lines = 0;
+                for (const auto& line : engine.log().Lines()) lines += line.text == value.name ? 1 : 0;
+                out.kind = Val::Kind::Number;
+                out.number = static_cast<double>(lines);
+                return true;
+            }
         }
         return false;
     }
@@ -223,15 +230,15 @@ struct ScriptRunner::State {
     bool ResolvePoint(const ScriptTarget& t, vec2& point, std::string& error) {
         UiModule* ui = engine.module<UiModule>();
         const vec2 screenSize = ui ? ui->screenSize() : vec2(1080.0f, 1920.0f);
+        const float scale = Canvas::ScaleFactor(vec2(1080.0f, 1920.0f), screenSize);
         if (t.kind == ScriptTarget::Kind::Screen) {
-            const vec2 reference(1080.0f, 1920.0f);
-            point = t.screen * Canvas::ScaleFactor(reference, screenSize);
+            point = (t.screen + t.offset) * scale;
             return true;
         }
         SceneObject* o = ResolveObject(t, error);
         if (!o) return false;
         if (o->GetComponentInParent<Canvas>()) {
-            point = ScreenRectOf(*o).center();
+            point = ScreenRectOf(*o).center() + t.offset * scale;
             return true;
         }
         Camera* camera = nullptr;
@@ -249,7 +256,7 @@ struct ScriptRunner::State {
             error = "'" + o->name() + "' is behind the camera";
             return false;
         }
-        point = vec2(p);
+        point = vec2(p) + t.offset * scale;
         return true;
     }
 

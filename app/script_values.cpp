@@ -66,6 +66,7 @@ std::string ShownLiteral(const ScriptLiteral& l) {
 // ---- values -------------------------------------------------------------------------------
 
 std::string Val::Shown() const {
+    if (missing) return "missing";
     switch (kind) {
         case Kind::Null: return "null";
         case Kind::Bool: return boolean ? "true" : "false";
@@ -128,6 +129,14 @@ std::string Tuple(const ordered_json& numbers) {
 bool Compare(const Val& v, CompareOp op, const ScriptLiteral& l, bool& holds, std::string& error) {
     using LK = ScriptLiteral::Kind;
     using VK = Val::Kind;
+    if (v.missing) {
+        if (l.kind != LK::Null || (op != CompareOp::Eq && op != CompareOp::Ne)) {
+            error = v.text;
+            return false;
+        }
+        holds = op == CompareOp::Eq;
+        return true;
+    }
     if (op == CompareOp::Eq || op == CompareOp::Ne) {
         bool eq = false;
         if (v.kind == VK::Number && l.kind == LK::Number) eq = NearlyEqual(v.number, l.number);
@@ -226,12 +235,29 @@ bool ReportValue(const ordered_json& report, const std::vector<std::string>& pat
         if (at->is_object()) {
             auto it = at->find(part);
             if (it != at->end()) next = &*it;
-        } else if (at->is_array() && ParseInt(part, index) && index >= 0 && static_cast<size_t>(index) < at->size()) {
-            next = &(*at)[static_cast<size_t>(index)];
+        } else if (at->is_array() && ParseInt(part, index)) {
+            if (index >= 0 && static_cast<size_t>(index) < at->size()) next = &(*at)[static_cast<size_t>(index)];
+        } else if (at->is_array()) {
+            // A list of named things: the first whose "name" or "kind" is the part.
+            for (const ordered_json& e : *at) {
+                if (!e.is_object()) continue;
+                auto named = [&](const char* key) {
+                    auto it = e.find(key);
+                    return it != e.end() && it->is_string() && it->get<std::string>() == part;
+                };
+                if (named("name") || named("kind")) {
+                    next = &e;
+                    break;
+                }
+            }
         }
         if (!next) {
             error = "the report has no '" + JoinPath(path, i + 1) + "'";
-            return false;
+            if (i + 1 < path.size()) return false;
+            out = Val{};
+            out.missing = true;
+            out.text = error;
+            return true;
         }
         at = next;
     }

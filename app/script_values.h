@@ -37,7 +37,10 @@ struct Val {
     enum class Kind { Null, Bool, Number, String, Other } kind = Kind::Null;
     double number = 0;
     bool boolean = false;
-    std::string text;  // String; Other: how it is shown
+    std::string text;  // String; Other: how it is shown; Missing: why
+    // A report path whose last part is not there (a key never stored, a screen not shown):
+    // it equals null and is unequal to null is false; any other comparison is an error.
+    bool missing = false;
 
     std::string Shown() const;
 };
@@ -59,7 +62,10 @@ bool WalkField(Component& c, const std::vector<std::string>& path, FieldRead& ou
 // of what they point to (null when empty); vectors and rotations show as "(1, 2, 3)".
 Val FieldValue(const FieldRead& r);
 
-// The value at a dotted path of the report ("store.Coins", "enemies.0.alive").
+// The value at a dotted path of the report ("store.Coins", "enemies.0.alive"). In a list, a
+// part that is not a number names the first element whose "name" or "kind" is that text
+// ("tiles.Tile C3.occupied", "hand.Cannon.count"). A path that stops only at its last part
+// reads as a missing value (see Val::missing); one that stops before it is an error.
 bool ReportValue(const nlohmann::ordered_json& report, const std::vector<std::string>& path, Val& out,
                  std::string& error);
 
