@@ -22,9 +22,19 @@ mkdir -p build/screenshots
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-report=$("$game" run --headless --script scripts/first_fight.txt --data-dir "$data" "$@" | tail -n 1)
+# scripts/first_fight.txt places the hand's towers, merges two, presses READY and lets the
+# fight run; its checks fail the run when the board does not do what a player expects.
+status=0
+output=$("$game" run --headless --script scripts/first_fight.txt --data-dir "$data" "$@") || status=$?
+report=$(tail -n 1 <<<"$output")
 echo "$report"
 state=$(grep -o '"gameState":"[A-Za-z]*"' <<<"$report" | cut -d'"' -f4)
-echo "mergekeep: the first level stands at: ${state:-unknown}" >&2
-"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png
+towers=$(grep -o '"liveTowers":[0-9]*' <<<"$report" | cut -d: -f2)
+echo "mergekeep: the first level stands at: ${state:-unknown}, with ${towers:-no} tower(s) on the board" >&2
+shot=0
+"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png || shot=$?
 echo "mergekeep: the picture is in build/screenshots/play.png" >&2
+if [ "$status" -ne 0 ] || [ "$shot" -ne 0 ]; then
+  echo "mergekeep: the first level did not play as scripts/first_fight.txt expects (see scriptErrors above)" >&2
+  exit 1
+fi
