@@ -1,8 +1,8 @@
 #include "board/tower_picker_manager.h"
 
-#include <limits>
 #include <string>
 
+#include "board/board_ray.h"
 #include "board/tile_info.h"
 #include "board/tower_info.h"
 #include "board/tower_merge_handler.h"
@@ -39,12 +39,7 @@ TowerInfo* TowerPickerManager::heldTower() const { return MyTowerInfo.get(); }
 
 bool TowerPickerManager::Cast(uint32_t mask) {
     const InputModule* input = engine().module<InputModule>();
-    GameManager* game = GameManager::instance.get();
-    Camera* camera = game ? game->mainCamera.get() : nullptr;
-    PhysicsWorld* physics = engine().module<PhysicsWorld>();
-    if (!input || !camera || !physics) return false;
-    ray_ = camera->ScreenPointToRay(input->pointerPoint());
-    return physics->Raycast(ray_.origin, ray_.direction, hit_, std::numeric_limits<float>::infinity(), mask);
+    return input && CastIntoBoard(engine(), input->pointerPoint(), mask, ray_, hit_);
 }
 
 void TowerPickerManager::OnFrame() {

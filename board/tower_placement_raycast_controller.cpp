@@ -1,7 +1,6 @@
 #include "board/tower_placement_raycast_controller.h"
 
-#include <limits>
-
+#include "board/board_ray.h"
 #include "board/raised_pointer.h"
 #include "board/tile_info.h"
 #include "board/tower_info.h"
@@ -61,15 +60,10 @@ void TowerPlacementRaycastController::PlacementStep() {
     const InputModule* input = engine().module<InputModule>();
     UIManager* hud = Hud();
     posmove = RaisedPointerPoint(engine(), hud ? hud->pickedTowerImage.get() : nullptr);
-    GameManager* game = GameManager::instance.get();
-    Camera* camera = game ? game->mainCamera.get() : nullptr;
-    PhysicsWorld* physics = engine().module<PhysicsWorld>();
-    if (!input || !camera || !physics) return;
-    ray_ = camera->ScreenPointToRay(posmove);
+    if (!input || !GameManager::instance || !GameManager::instance->mainCamera) return;
     const bool released = input->pointerReleased();
 
-    if (physics->Raycast(ray_.origin, ray_.direction, hit_, std::numeric_limits<float>::infinity(),
-                         static_cast<uint32_t>(towerLayer))) {
+    if (CastIntoBoard(engine(), posmove, static_cast<uint32_t>(towerLayer), ray_, hit_)) {
         // A tower under the picture wins over the tile behind it: only an equal level-0 tower
         // takes the drop.
         if (released && IsMergeTarget(hit_)) {
@@ -80,8 +74,7 @@ void TowerPlacementRaycastController::PlacementStep() {
             }
             TowerPickedImagePlacement(false);
         }
-    } else if (physics->Raycast(ray_.origin, ray_.direction, hit_, std::numeric_limits<float>::infinity(),
-                                static_cast<uint32_t>(groundLayer))) {
+    } else if (CastIntoBoard(engine(), posmove, static_cast<uint32_t>(groundLayer), ray_, hit_)) {
         TileInfo* tile = hit_.object->CompareTag(Tags::Tile) ? hit_.object->GetComponent<TileInfo>() : nullptr;
         if (released && tile && !tile->ispicked && PlaceTower(hit_.collider->transform())) {
             canPlaceTower = false;

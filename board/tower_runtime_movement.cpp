@@ -1,7 +1,6 @@
 #include "board/tower_runtime_movement.h"
 
-#include <limits>
-
+#include "board/board_ray.h"
 #include "board/tower_info.h"
 #include "flow/game_manager.h"
 #include "flow/tags.h"
@@ -24,12 +23,7 @@ void TowerRuntimeMovement::OnCreate() { MyTowerInfo = object().GetComponent<Towe
 
 bool TowerRuntimeMovement::Cast(uint32_t mask) {
     const InputModule* input = engine().module<InputModule>();
-    GameManager* game = GameManager::instance.get();
-    Camera* camera = game ? game->mainCamera.get() : nullptr;
-    PhysicsWorld* physics = engine().module<PhysicsWorld>();
-    if (!input || !camera || !physics) return false;
-    ray_ = camera->ScreenPointToRay(input->pointerPoint());
-    return physics->Raycast(ray_.origin, ray_.direction, hit_, std::numeric_limits<float>::infinity(), mask);
+    return input && CastIntoBoard(engine(), input->pointerPoint(), mask, ray_, hit_);
 }
 
 void TowerRuntimeMovement::OnFrame() {
