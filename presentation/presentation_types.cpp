@@ -3,6 +3,7 @@
 #include "flow/execution_order.h"
 #include "presentation/being_apple.h"
 #include "presentation/currency_animation_handler.h"
+#include "presentation/destroy_item.h"
 #include "presentation/sounds_manager.h"
 #include "presentation/ui_manager.h"
 #include "platform/reflect.h"
@@ -14,6 +15,7 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<SoundsManager>();
     RegisterGameComponent<CurrencyAnimationHandler>();
     RegisterGameComponent<BeingApple>();
+    RegisterGameComponent<DestroyItem>();
 }
 
 }  // namespace mk::game

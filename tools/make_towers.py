@@ -63,9 +63,9 @@ PARTICLE_SIZE = 0.2
 PARTICLE_HEIGHT = 1.2
 PARTICLE_SPEED_OUT = 2.6
 PARTICLE_SPEED_UP = 4.5
-# The component that removes the burst after a while. With one, the pieces land on the ground
-# and go with their burst; without one (none yet), they fall through the ground out of sight.
-PARTICLE_REMOVER = None
+# The component that removes the burst after a while: the pieces land on the ground and go
+# with their burst (without one they would fall through the ground out of sight).
+PARTICLE_REMOVER = "DestroyItem"
 
 OWNED_IDS = {"tower", "model", "mergeTrigger", "tileSensor", "mergeParticles"}
 

@@ -32,6 +32,7 @@
 #include "platform/mesh_renderer.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "presentation/destroy_item.h"
 #include "presentation/ui_manager.h"
 #include "shop/button_handler.h"
 #include "shop/tower_purchase_manager.h"
@@ -373,6 +374,7 @@ TEST_F(BoardContent, TheTowersAMergeMakesBurstWhereTheyAppear) {
         EXPECT_TRUE(inside) << "the burst is not part of the tower";
         EXPECT_FALSE(burst->activeSelf()) << "the burst would show before the merge";
         EXPECT_FALSE(burst->GetComponentsInChildren<MeshRenderer>(true).empty()) << "the burst shows nothing";
+        EXPECT_NE(burst->GetComponent<DestroyItem>(), nullptr) << "nothing removes the burst once it has played";
         // Its pieces fly on their own and never hit what stands on the board.
         for (const Collider* c : burst->GetComponentsInChildren<Collider>(true)) {
             EXPECT_FALSE(c->object().CompareTag(Tags::Tower) || c->object().CompareTag(Tags::Tile));
