@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/ui_rect.h"
+#include "platform/ui_row_layout.h"
 #include "platform/reflect.h"
 
 namespace mk {
@@ -23,6 +24,7 @@ void RegisterPlatformTypes() {
     RegisterComponent<UIImage>();
     RegisterComponent<UIText>();
     RegisterComponent<UIButton>();
+    RegisterComponent<UIRowLayout>();
     RegisterAsset<Material>();
     RegisterComponent<MeshRenderer>();
 }
