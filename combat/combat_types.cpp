@@ -1,12 +1,16 @@
 #include "combat/combat_types.h"
 
+#include "combat/tower_detection.h"
 #include "flow/execution_order.h"
 #include "platform/reflect.h"
 
 namespace mk::game {
 
-// No component of this folder exists yet; each one registers here with
-// RegisterGameComponent<T>() when it comes.
-void RegisterCombatTypes() {}
+// Each component of this folder registers here with RegisterGameComponent<T>().
+void RegisterCombatTypes() {
+    RegisterGameComponent<TowerDetection>();
+    RegisterGameComponent<EnemyDetectArea>();
+    RegisterGameComponent<WallAeraDetector>();
+}
 
 }  // namespace mk::game

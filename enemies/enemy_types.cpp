@@ -2,10 +2,14 @@
 
 #include "enemies/ai_area_detector.h"
 #include "enemies/ai_controller.h"
+#include "enemies/ai_detection.h"
 #include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
 #include "enemies/ai_spawn_values.h"
+#include "enemies/ai_weapon_info.h"
 #include "enemies/enemy_info.h"
+#include "enemies/knight_animation_event_handler.h"
+#include "enemies/princess_detection.h"
 #include "enemies/ragdoll_components_handler.h"
 #include "flow/execution_order.h"
 #include "platform/data_asset.h"
@@ -20,6 +24,10 @@ void RegisterEnemyTypes() {
     RegisterGameComponent<AiController>();
     RegisterGameComponent<RagdollComponentsHandler>();
     RegisterGameComponent<AiAreaDetector>();
+    RegisterGameComponent<AiDetection>();
+    RegisterGameComponent<KnightAnimationEventHandler>();
+    RegisterGameComponent<AiWeaponInfo>();
+    RegisterGameComponent<PrincessDetection>();
     RegisterAsset<EnemyInfoScriptableObj>();
     RegisterAsset<AllAiContainerScriptableObj>();
     (void)DescOf<AiSpawnValues>();

@@ -98,6 +98,12 @@ const Named kNamed[] = {
     {"AiInfo", "currnetEnemy", F}, {"AiController", "speed", F}, {"AiController", "isAttacking", F},
     {"AiController", "gravityvalue", F}, {"AiController", "SetTarget", M, 1},
     {"RagdollComponentsHandler", "allRigidbodyChilds", F}, {"RagdollComponentsHandler", "ChildKinamatic", M, 1},
+    {"AiDetection", "GetDamage", M, 1}, {"AiDetection", "EleminateEnemy", M, 0}, {"AiDetection", "DeActiveObj", M, 0},
+    {"KnightAnimationEventHandler", "weaponObj", F}, {"KnightAnimationEventHandler", "AttackEnable", M, 0},
+    {"KnightAnimationEventHandler", "AttackDisable", M, 0}, {"AiWeaponInfo", "damage", F},
+    {"PrincessDetection", "enemyAreaToAttack", F}, {"PrincessDetection", "GetDamage", M, 1},
+    {"PrincessDetection", "HappyEnemiesOnFail", M, 0},
+    {"TowerDetection", "GetDamage", M, 1}, {"TowerDetection", "RemoveEnemy", M, 1},
     // Board and hand.
     {"TowerInfoScriptableObj", "type", F}, {"TowerInfoScriptableObj", "PlayerLevel", F},
     {"TowerInfoScriptableObj", "upgradedTower", F}, {"TowerInfo", "connectedTile", F}, {"TowerInfo", "ispicked", F},
