@@ -1,5 +1,5 @@
 // Missile impacts: the effect standing on the struck surface, area missiles hurting every enemy
-// collider in their sphere once per flight, rocks hurting the towers near the tower they strike.
+// collider in their sphere once per flight, rocks hurting towers and the princess near the tower they strike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,7 +114,7 @@ TEST_F(ImpactTest, ThePlainImpactLeavesItsEffectStandingOnTheSurface) {
     }
 }
 
-TEST_F(ImpactTest, ARockHurtsTheTowersNearTheTowerItStrikes) {
+TEST_F(ImpactTest, ARockHurtsTowersAndThePrincessNearTheTowerItStrikes) {
     auto tower = [&](const vec3& at) {
         SceneObject* t = engine->CreateObject("Tower");
         t->SetTag("Tower");
@@ -128,12 +128,25 @@ TEST_F(ImpactTest, ARockHurtsTheTowersNearTheTowerItStrikes) {
     TowerInfo* struck = tower({0, 0.5f, 0});
     TowerInfo* beside = tower({1.5f, 0.5f, 0});
     TowerInfo* away = tower({8, 0.5f, 0});
+    princess->transform().SetPosition({0, 0.5f, 1.5f});
+    princess->AddComponent<BoxCollider>();
+    AiInfo* her = princess->AddComponent<AiInfo>();
+    her->Health = 50;
+    Receiver(*princess, "PrincessDetection");
     RockMissileDetection* rock = MissileAt<RockMissileDetection>({0, 1.2f, 0}, 10.0f, 2.5f);
     engine->RunFrames(2);
     rock->OnCollision(Strike(&struck->object(), {0, 1, 0}));
     EXPECT_FLOAT_EQ(struck->health, 90.0f);
     EXPECT_FLOAT_EQ(beside->health, 90.0f);
     EXPECT_FLOAT_EQ(away->health, 100.0f);
+    EXPECT_FLOAT_EQ(her->Health, 40.0f);
+    EXPECT_FALSE(rock->object().activeInHierarchy());
+
+    // Striking her directly does nothing but the effect.
+    rock->object().SetActive(true);
+    rock->OnCollision(Strike(princess, {0, 1, 1.5f}));
+    EXPECT_FLOAT_EQ(her->Health, 40.0f);
+    EXPECT_FLOAT_EQ(struck->health, 90.0f);
     EXPECT_FALSE(rock->object().activeInHierarchy());
 }
 
