@@ -84,7 +84,9 @@ TEST_F(ProjectileScene, ThrowsInTheWorldStayFiniteAndReachableOnesLand) {
             ASSERT_TRUE(Finite(projectile->rigid->velocity)) << f;
             closest = std::min(closest, glm::distance(rock->transform().position(), row.to));
         }
-        if (row.reachable) EXPECT_LT(closest, 0.75f);
+        if (row.reachable) {
+            EXPECT_LT(closest, 0.75f);
+        }
     }
 }
 
