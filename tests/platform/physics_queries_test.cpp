@@ -1,0 +1,82 @@
+// Raycasts and overlap-sphere queries: the nearest hit on a layer mask, order and filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physics_fixture.h"
+
+namespace physics_test {
+namespace {
+
+// ---- queries ------------------------------------------------------------------------------
+
+struct RayCase {
+    const char* name;
+    uint32_t mask;
+    bool triggersCount;
+    const char* expect;  // "" for no hit
+};
+
+class RayMask : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
+
+// Along +z: a trigger on layer 5 at z=2, a tile on layer 3 at z=5, a tower on layer 4 at
+// z=10, and a far wall on layer 6 five kilometres away.
+TEST_P(RayMask, HitsTheNearestColliderOnTheMask) {
+    const RayCase& rc = GetParam();
+    Make("Zone", Shape::Box, vec3(0, 0, 2), 1.0f, true)->SetLayer(5);
+    MakeBox("Tile", vec3(0, 0, 5), vec3(1))->SetLayer(3);
+    MakeBox("Tower", vec3(0, 0, 10), vec3(1))->SetLayer(4);
+    MakeBox("FarWall", vec3(0, 0, 5000), vec3(10))->SetLayer(6);
+    physics->queriesHitTriggers = rc.triggersCount;
+    mk::RaycastHit hit;
+    const bool got = physics->Raycast(vec3(0), vec3(0, 0, 2), hit, std::numeric_limits<float>::infinity(), rc.mask);
+    if (std::string(rc.expect).empty()) {
+        EXPECT_FALSE(got);
+        return;
+    }
+    ASSERT_TRUE(got);
+    ASSERT_NE(hit.object, nullptr);
+    EXPECT_EQ(hit.object->name(), rc.expect);
+    EXPECT_EQ(hit.collider, hit.object->GetComponent<mk::Collider>());
+    const float nearFace = hit.object->transform().position().z - (hit.object->name() == "FarWall" ? 5.0f : 0.5f);
+    EXPECT_NEAR(hit.point.z, nearFace, 1e-2f);
+    EXPECT_NEAR(hit.distance, nearFace, 1e-2f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, RayMask,
+                         ::testing::Values(RayCase{"all", ~0u, true, "Zone"},
+                                           RayCase{"allNoTriggers", ~0u, false, "Tile"},
+                                           RayCase{"triggerLayerNoTriggers", 1u << 5, false, ""},
+                                           RayCase{"tile", 1u << 3, true, "Tile"},
+                                           RayCase{"tower", 1u << 4, true, "Tower"},
+                                           RayCase{"tileOrTower", (1u << 3) | (1u << 4), true, "Tile"},
+                                           RayCase{"farWall", 1u << 6, true, "FarWall"},
+                                           RayCase{"emptyLayer", 1u << 7, true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Overlaps come in the order the colliders were made, not by distance or position; colliders
+// just outside are left out; the layer mask and the trigger setting apply.
+TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
+    // Made far-to-near so creation order differs from distance order.
+    Make("C", Shape::Box, vec3(1.8f, 0, 0), 1.0f);
+    Make("B", Shape::Sphere, vec3(0, 0, -1.2f), 1.0f, true);
+    Make("Outside", Shape::Sphere, vec3(0, 2.6f, 0), 1.0f);  // 2.1 to its surface
+    Make("A", Shape::Capsule, vec3(0.2f, 0, 0), 1.0f, false, Body::Kinematic)->SetLayer(2);
+    Make("D", Shape::Box, vec3(-1.5f, 0, 0), 1.0f, false, Body::Floating);
+    auto names = [&](uint32_t mask) {
+        std::vector<std::string> out;
+        for (mk::Collider* c : physics->OverlapSphere(vec3(0), 2.0f, mask)) out.push_back(c->object().name());
+        return out;
+    };
+    EXPECT_EQ(names(~0u), (std::vector<std::string>{"C", "B", "A", "D"}));
+    EXPECT_EQ(names(~(1u << 2)), (std::vector<std::string>{"C", "B", "D"}));
+    physics->queriesHitTriggers = false;
+    EXPECT_EQ(names(~0u), (std::vector<std::string>{"C", "A", "D"}));
+}
+
+}  // namespace
+}  // namespace physics_test
