@@ -53,16 +53,26 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// The segment a ray query tests: from the origin along the direction, as far as asked but no
+// farther than the longest ray. False for a direction of no length or a reach of none.
+bool RaySpan(const vec3& origin, const vec3& direction, float maxDistance, btVector3& from, btVector3& to,
+             float& reach) {
+    const float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0)) return false;
+    reach = std::min(maxDistance, kMaxRayLength);
+    from = ToBt(origin);
+    to = ToBt(origin + direction / len * reach);
+    return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const vec3& origin, const vec3& direction, RaycastHit& out, float maxDistance,
                            uint32_t layerMask) {
     if (autoSyncTransforms) impl_->SyncForQuery();
-    const float len = glm::length(direction);
-    if (len < 1e-8f || !(maxDistance > 0)) return false;
-    const vec3 dir = direction / len;
-    const float reach = std::min(maxDistance, kMaxRayLength);
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    btVector3 from, to;
+    float reach = 0;
+    if (!RaySpan(origin, direction, maxDistance, from, to, reach)) return false;
     ClosestRay cb(from, to, {layerMask, queriesHitTriggers});
     impl_->world.rayTest(from, to, cb);
     const PhysicsSlot* s = SlotOf(cb.m_collisionObject);
@@ -79,11 +89,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const vec3& origin, const vec3&
                                                  uint32_t layerMask) {
     if (autoSyncTransforms) impl_->SyncForQuery();
     std::vector<RaycastHit> hits;
-    const float len = glm::length(direction);
-    if (len < 1e-8f || !(maxDistance > 0)) return hits;
-    const vec3 dir = direction / len;
-    const float reach = std::min(maxDistance, kMaxRayLength);
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    btVector3 from, to;
+    float reach = 0;
+    if (!RaySpan(origin, direction, maxDistance, from, to, reach)) return hits;
     AllRays cb(from, to, {layerMask, queriesHitTriggers});
     impl_->world.rayTest(from, to, cb);
     for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
