@@ -83,14 +83,8 @@ TypeDesc MakeScalar(FieldKind kind) {
     return d;
 }
 
-const TypeInfo& RecordInfoOf(const std::string& name);
 template <class T>
 const TypeInfo& EnsureRecord();
-template <class T>
-Object* AdaptTarget(Object* o);
-template <class T>
-std::string TargetName();
-
 }  // namespace detail
 
 template <class T>

@@ -33,9 +33,6 @@ enum class FieldKind {
 };
 const char* FieldKindName(FieldKind k);
 
-// Where a reference is remapped while cloning: old object -> its clone (null: keep).
-using RemapFn = std::function<Object*(Object*)>;
-
 // Describes one value type: how to copy it, reach its parts and convert it.
 struct TypeDesc {
     FieldKind kind;
