@@ -11,12 +11,15 @@
 #include "board/tile_info.h"
 #include "board/tower_info.h"
 #include "board/tower_type.h"
+#include "combat/shooting_base.h"
 #include "enemies/ai_info.h"
 #include "enemies/ai_spawn_manager.h"
 #include "flow/reference_manager.h"
 #include "flow/game_currency_handler.h"
 #include "flow/game_manager.h"
+#include "flow/game_over_manager.h"
 #include "flow/game_types.h"
+#include "flow/level_complete_manager.h"
 #include "flow/level_manager.h"
 #include "flow/tags.h"
 #include "platform/animation.h"
@@ -200,6 +203,12 @@ void WalkHierarchy(Engine& engine, bool liveOnly, const std::function<void(Scene
     for (SceneObject* root : engine.RootObjects()) walk(*root);
 }
 
+// Whether the object's parent is active in the hierarchy (a root counts as such).
+bool ParentActive(const SceneObject& o) {
+    const Transform* parent = o.transform().parent();
+    return !parent || parent->object().activeInHierarchy();
+}
+
 // A label as a number when it shows a whole number, otherwise its text.
 Json LabelValue(const UIText* label) {
     if (!label) return nullptr;
@@ -209,13 +218,17 @@ Json LabelValue(const UIText* label) {
     return t;
 }
 
-// Every live tower (active, tagged "Tower", with its record), in hierarchy order.
+// Every tower on the board (tagged "Tower", with its record) in hierarchy order: the live ones
+// (active) and the ones the fight destroyed (inactive, their record no longer alive). Towers
+// merged away are inactive but alive and are not listed.
 Json TowersJson(Engine& engine) {
     Json out = Json::array();
-    WalkHierarchy(engine, true, [&](SceneObject& o) {
+    WalkHierarchy(engine, false, [&](SceneObject& o) {
         if (!o.CompareTag(game::Tags::Tower)) return;
         const game::TowerInfo* info = o.GetComponent<game::TowerInfo>();
         if (!info) return;
+        const bool live = o.activeInHierarchy();
+        if (!live && (info->isAlive || !ParentActive(o))) return;
         const game::TowerInfoScriptableObj* kind = info->towerInfoContainer.get();
         const game::TileInfo* tile = info->connectedTile.get();
         Json t;
@@ -223,6 +236,8 @@ Json TowersJson(Engine& engine) {
         t["level"] = kind ? Json(kind->PlayerLevel) : Json(nullptr);
         t["tile"] = tile ? Json(tile->object().name()) : Json(nullptr);
         t["position"] = RoundedPosition(o.transform().position());
+        t["health"] = info->health;
+        t["alive"] = live && info->isAlive;
         out.push_back(std::move(t));
     });
     return out;
@@ -269,6 +284,36 @@ Json ShopJson() {
                            {"visible", button->object().activeSelf()}});
     }
     return out;
+}
+
+// Every shooter's missile pool in hierarchy order (destroyed towers' pools too: their missiles
+// fly on): whose it is, its size and how many of its missiles are out (active).
+Json MissilesJson(Engine& engine) {
+    Json out = Json::array();
+    WalkHierarchy(engine, false, [&](SceneObject& o) {
+        for (const game::ShootingBaseClass* shooter : o.GetComponents<game::ShootingBaseClass>()) {
+            const game::TowerInfo* tower = o.GetComponentInParent<game::TowerInfo>();
+            int active = 0;
+            for (const Ref<SceneObject>& missile : shooter->pooledObjects)
+                if (missile && missile->activeInHierarchy()) ++active;
+            out.push_back(Json{{"owner", tower ? tower->object().name() : o.name()},
+                               {"shooter", shooter->type().name},
+                               {"size", shooter->pooledObjects.size()},
+                               {"active", active}});
+        }
+    });
+    return out;
+}
+
+// Which outcome began first and on which frame of the engine: "none", "complete" or "over".
+Json OutcomeJson() {
+    const game::GameManager* gm = game::GameManager::instance.get();
+    std::optional<uint64_t> complete, over;
+    if (gm && gm->levelCompleteManager) complete = gm->levelCompleteManager->beganAtFrame();
+    if (gm && gm->gameOverManager) over = gm->gameOverManager->beganAtFrame();
+    if (complete && (!over || *complete <= *over)) return Json{{"state", "complete"}, {"frame", *complete}};
+    if (over) return Json{{"state", "over"}, {"frame", *over}};
+    return Json{{"state", "none"}, {"frame", nullptr}};
 }
 
 struct ReportInput {
@@ -326,6 +371,23 @@ const ReportMember kReportMembers[] = {
     {"liveEnemies",
      [](const ReportInput& in) -> std::optional<Json> { return in.engine.FindObjectsWithTag(game::Tags::Enemy).size(); }},
     {"towers", [](const ReportInput& in) -> std::optional<Json> { return TowersJson(in.engine); }},
+    {"kills",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::LevelManager* lm = game::LevelManager::instance.get();
+         return lm ? lm->killedEnemies : 0;
+     }},
+    {"totalEnemies",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::LevelManager* lm = game::LevelManager::instance.get();
+         return lm ? lm->totalEnemies : 0;
+     }},
+    {"levelReward",
+     [](const ReportInput&) -> std::optional<Json> {
+         const game::GameManager* gm = game::GameManager::instance.get();
+         return gm ? gm->totalLevelCurrency : 0;
+     }},
+    {"missiles", [](const ReportInput& in) -> std::optional<Json> { return MissilesJson(in.engine); }},
+    {"outcome", [](const ReportInput&) -> std::optional<Json> { return OutcomeJson(); }},
     {"tiles", [](const ReportInput& in) -> std::optional<Json> { return TilesJson(in.engine); }},
     {"hand", [](const ReportInput& in) -> std::optional<Json> { return HandJson(in.engine); }},
     {"shop", [](const ReportInput&) -> std::optional<Json> { return ShopJson(); }},

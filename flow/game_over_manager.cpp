@@ -19,6 +19,7 @@ void GameOverManager::Reflect(TypeBuilder<GameOverManager>& b) {
 }
 
 void GameOverManager::GameOver(float time) {
+    if (!beganAtFrame_) beganAtFrame_ = engine().frameCount();
     if (!BeginOutcome(2)) return;
     StopSequence(GameOverCor);
     GameOverCor = StartSequence(GameOverDelayed(time), "GameOverDelayed");

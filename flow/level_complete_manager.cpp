@@ -18,6 +18,7 @@ void LevelCompleteManager::Reflect(TypeBuilder<LevelCompleteManager>& b) {
 }
 
 void LevelCompleteManager::LevelComplete(float time) {
+    if (!beganAtFrame_) beganAtFrame_ = engine().frameCount();
     if (!BeginOutcome(1)) return;
     StopSequence(LevelCompleteCor);
     LevelCompleteCor = StartSequence(LevelCompleteDelayed(time), "LevelCompleteDelayed");
