@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
-#include "board/tower_info.h"
-#include "board/tower_picker_manager.h"
 #include "enemies/ai_controller.h"
 #include "enemies/ai_info.h"
+#include "enemies/enemy_fight_steps.h"
 #include "flow/game_manager.h"
-#include "flow/level_manager.h"
 #include "flow/reference_manager.h"
-#include "flow/tags.h"
-#include "platform/engine.h"
 #include "platform/reflect.h"
 #include "platform/scene_object.h"
 
@@ -19,16 +16,9 @@ namespace mk::game {
 
 namespace {
 
-ReferenceManager* Registry() { return ReferenceManager::instance.get(); }
-
 GameManager* Game() {
-    ReferenceManager* r = Registry();
+    ReferenceManager* r = ReferenceManager::instance.get();
     return r ? r->gameManager.get() : nullptr;
-}
-
-TowerPickerManager* Picker() {
-    ReferenceManager* r = Registry();
-    return r ? r->towerpickerManager.get() : nullptr;
 }
 
 }  // namespace
@@ -46,8 +36,8 @@ void AiDetection::OnFirstFrame() {
     const float health = aiInfo->Health;
     // Truncated toward zero; a health beyond the integer range pays nothing rather than overflow.
     startingHealth = std::isfinite(health) && std::fabs(health) < 2147483520.0f ? static_cast<int32_t>(health) : 0;
-    if (TowerPickerManager* picker = Picker()) {
-        picker->eleminateEnemyDelegate.Add(this, &AiDetection::EleminateEnemy);
+    if (Event<>* eliminated = EnemyEliminatedEvent()) {
+        eliminated->Add(this, &AiDetection::EleminateEnemy);
         subscribed_ = true;
     }
 }
@@ -55,32 +45,25 @@ void AiDetection::OnFirstFrame() {
 void AiDetection::OnDisable() {
     if (!subscribed_) return;
     subscribed_ = false;
-    if (TowerPickerManager* picker = Picker()) picker->eleminateEnemyDelegate.Remove(this, &AiDetection::EleminateEnemy);
+    if (Event<>* eliminated = EnemyEliminatedEvent()) eliminated->Remove(this, &AiDetection::EleminateEnemy);
 }
 
 void AiDetection::OnTriggerEnter(Collider& other) {
-    if (!aiInfo) return;
-    SceneObject& otherObject = other.object();
-    if (otherObject.tag() == Tags::TowerAreaDetector) {
-        TowerInfo* tower = otherObject.GetComponentInParent<TowerInfo>();
-        aiInfo->currnetEnemy = tower ? &tower->object() : nullptr;
-        if (aiController) aiController->SetTarget(&other.object().transform());
-    }
-    if (otherObject.tag() == Tags::Princess) {
-        aiInfo->currnetEnemy = &otherObject;
-        if (aiController) aiController->SetTarget(&otherObject.transform());
-    }
+    if (aiInfo) TurnToAreaEntered(*aiInfo, aiController.get(), other);
 }
 
 void AiDetection::OnTriggerStay(Collider& other) {
-    GameManager* game = Game();
-    if (!game || !aiInfo) return;
-    if (!game->isGameStart || game->isGameOver) return;
-    if (other.object().tag() != Tags::EnemyAttackArea) return;
+    if (!aiInfo || !InAttackAreaDuringFight(other)) return;
     Animator* anim = aiInfo->anim.get();
     if (!anim) return;
     anim->SetTrigger("Attack");
     anim->SetBool("Walking", false);
+}
+
+// The missile deactivates itself in its own reaction to the same collision; this side still
+// hears of it and takes the damage.
+void AiDetection::OnCollision(const Collision& collision) {
+    if (std::optional<float> damage = DirectHitDamage(collision)) GetDamage(*damage);
 }
 
 void AiDetection::GetDamage(float damage) {
@@ -90,25 +73,12 @@ void AiDetection::GetDamage(float damage) {
 }
 
 void AiDetection::CheckHealth() {
-    if (!aiInfo || dying_) return;
-    if (!(aiInfo->Health <= 0.0f) || !aiInfo->isAlive) return;
+    if (!aiInfo || dying_ || !IsDyingNow(*aiInfo)) return;
     dying_ = true;
     // The reward joins the level's earnings before the kill is counted: the kill that
     // completes the level starts the payout at once, and its own reward belongs in it.
     AddCurrencyOnDeath();
-    ReferenceManager* registry = Registry();
-    LevelManager* levels = registry ? registry->levelManager.get() : nullptr;
-    if (levels) {
-        levels->killedEnemies = levels->killedEnemies == INT32_MAX ? INT32_MAX : levels->killedEnemies + 1;
-        levels->CheckLevelStatus();
-    }
-    if (TowerPickerManager* picker = Picker()) picker->eleminateEnemyDelegate.Raise();
-    EnemyInfoScriptableObj* kind = aiInfo->infoContainer.get();
-    if (kind && kind->ragdoll) {
-        engine().Clone(*kind->ragdoll, transform().position(), transform().rotation());
-    }
-    aiInfo->isAlive = false;
-    object().SetActive(false);
+    DieInFight(*aiInfo, object());
 }
 
 void AiDetection::AddCurrencyOnDeath() {
@@ -119,20 +89,7 @@ void AiDetection::AddCurrencyOnDeath() {
 }
 
 void AiDetection::EleminateEnemy() {
-    if (!aiInfo || !(aiInfo->Health <= 0.0f) || !aiInfo->isAlive) return;
-    ReferenceManager* registry = Registry();
-    LevelManager* levels = registry ? registry->levelManager.get() : nullptr;
-    if (!levels) return;
-    SceneObject* self = &object();
-    for (const Ref<TowerInfo>& towerRef : levels->spawnedTowers) {
-        TowerInfo* tower = towerRef.get();
-        if (!tower) continue;
-        auto& contacts = tower->enemiesInContact;
-        auto it = std::find_if(contacts.begin(), contacts.end(), [&](const Ref<SceneObject>& e) { return e.get() == self; });
-        if (it == contacts.end()) continue;
-        tower->currentEnemy = nullptr;
-        contacts.erase(it);
-    }
+    if (aiInfo && IsDyingNow(*aiInfo)) LeaveTowersContactLists(object());
 }
 
 void AiDetection::DeActiveObj() { object().SetActive(false); }

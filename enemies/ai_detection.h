@@ -1,8 +1,8 @@
 #pragma once
 // A melee enemy's contacts and health: it turns to the tower whose detection area it enters
 // (or to the princess), attacks while it stands in an attack area, takes the damage of
-// explosions and missiles through GetDamage, and on its death counts the kill, pays its reward, leaves the
-// towers' contact lists and is replaced by its ragdoll.
+// explosions and of the missiles that strike it through GetDamage, and on its death counts
+// the kill, pays its reward, leaves the towers' contact lists and is replaced by its ragdoll.
 #include <cstdint>
 
 #include "platform/component.h"
@@ -20,6 +20,7 @@ public:
     void OnDisable() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
+    void OnCollision(const Collision& collision) override;
 
     void GetDamage(float damage);
     void EleminateEnemy();

@@ -11,6 +11,8 @@
 #include "enemies/knight_animation_event_handler.h"
 #include "enemies/princess_detection.h"
 #include "enemies/ragdoll_components_handler.h"
+#include "enemies/rock_man_attack_detection.h"
+#include "enemies/rock_man_event_handlers.h"
 #include "flow/execution_order.h"
 #include "platform/data_asset.h"
 #include "platform/reflect.h"
@@ -28,6 +30,9 @@ void RegisterEnemyTypes() {
     RegisterGameComponent<KnightAnimationEventHandler>();
     RegisterGameComponent<AiWeaponInfo>();
     RegisterGameComponent<PrincessDetection>();
+    RegisterGameComponent<RockManAttackDetection>();  // after the shooters' base, whose fields it takes
+    RegisterGameComponent<RockManGaintEventHandler>();
+    RegisterGameComponent<GaintManWalkingDustEventHandler>();
     RegisterAsset<EnemyInfoScriptableObj>();
     RegisterAsset<AllAiContainerScriptableObj>();
     (void)DescOf<AiSpawnValues>();
