@@ -4,6 +4,7 @@
 #include "combat/shooting_base.h"
 #include "combat/tower_detection.h"
 #include "combat/turret_shooting.h"
+#include "combat/unit_towers.h"
 #include "flow/execution_order.h"
 #include "platform/reflect.h"
 
@@ -25,6 +26,10 @@ void RegisterCombatTypes() {
     RegisterGameComponent<ArrowDetection>();
     RegisterGameComponent<AreaMissileDetection>();
     RegisterGameComponent<RockMissileDetection>();
+    RegisterGameComponent<UnitAreaDetector>();
+    RegisterGameComponent<TowerUnitShootEventHandler>();
+    RegisterGameComponent<KnightSwordEventHandler>();
+    RegisterGameComponent<KnightSwordSlashDetection>();
 }
 
 }  // namespace mk::game

@@ -3,25 +3,14 @@
 #include <cmath>
 
 #include "board/tower_info.h"
-#include "flow/game_manager.h"
-#include "flow/reference_manager.h"
-#include "flow/tags.h"
+#include "combat/fight_helpers.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/reflect.h"
-#include "platform/tween.h"
 
 namespace mk::game {
 
 namespace {
-
-bool IsEnemy(const Collider& c) { return c.object().tag() == Tags::Enemy; }
-
-bool FightRunning() {
-    ReferenceManager* registry = ReferenceManager::instance.get();
-    GameManager* manager = registry ? registry->gameManager.get() : nullptr;
-    return manager && manager->isGameStart && !manager->isGameOver;
-}
 
 bool Finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -68,10 +57,7 @@ void TurretShooter::OnTriggerStay(Collider& other) {
         target = record->enemiesInContact[0].get();
     if (!target) return;
     const vec3 aim = target->transform().position();
-    if (SceneObject* part = turnedPart()) {
-        const vec3 level(aim.x, part->transform().position().y, aim.z);
-        engine().tweens().LookAt(*part, level, 1.0f);
-    }
+    if (SceneObject* part = turnedPart()) TurnLevelToward(*part, aim);
     if (SceneObject* spawn = missileSpawnPosition.get()) {
         // A target on the launch point itself gives no direction; the aim stays as it was.
         const vec3 d = aim - spawn->transform().position();
