@@ -9,8 +9,8 @@
 //                     target from a pool of 16: about 400 missiles in flight
 // Counters: enemies and towers alive at the end, tower missiles and giant rocks in flight
 // and live tweens (mean a frame), microseconds a frame, a frame per enemy, the parts of the
-// frame (bench/frame_phases.h), how far the enemies walked, the health the enemies lost a
-// second, and x_half: this frame's cost over the same mode's at half the enemies, in this run.
+// frame (bench/frame_phases.h), how far the enemies walked, the health the enemies (dmg_s) and
+// the towers (tdmg_s) lost a second of the fight, and x_half: this frame's cost over the same mode's at half the enemies, in this run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -55,7 +55,7 @@ void RunFight(benchmark::State& state, const std::string& mode, FightSetup setup
     Engine& engine = fight.engine();
     engine.RunFrames(kWarmUpFrames);
     FramePhaseClock& clock = engine.AddModule(std::make_unique<FramePhaseClock>());
-    const double healthBefore = fight.EnemyDamageTaken();
+    const double enemyLossBefore = fight.EnemyDamageTaken(), towerLossBefore = fight.TowerDamageTaken();
 
     double missiles = 0, rocks = 0, tweens = 0;
     for (auto _ : state) {
@@ -80,7 +80,9 @@ void RunFight(benchmark::State& state, const std::string& mode, FightSetup setup
     state.counters["game_us"] = t.game / frames * 1e6;
     state.counters["rest_us"] = (t.input + t.pointer + t.end) / frames * 1e6;
     state.counters["walked"] = fight.MeanWalked();
-    state.counters["dmg_s"] = (fight.EnemyDamageTaken() - healthBefore) / (frames * kFrameSeconds);
+    const double seconds = frames * kFrameSeconds;
+    state.counters["dmg_s"] = (fight.EnemyDamageTaken() - enemyLossBefore) / seconds;
+    state.counters["tdmg_s"] = (fight.TowerDamageTaken() - towerLossBefore) / seconds;
 
     auto& costs = FrameCosts()[mode];
     costs[setup.enemies] = usFrame;

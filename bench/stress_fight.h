@@ -122,6 +122,12 @@ public:
     }
     // Health the enemies lost since the fight started: what the towers' hits did.
     double EnemyDamageTaken() const { return startHealth_ - EnemyHealth(); }
+    // Health the towers lost: what the clubs and rocks did.
+    double TowerDamageTaken() const {
+        double lost = 0;
+        for (const game::TowerInfo* tower : towers_) lost += kDurableHealth - tower->health;
+        return lost;
+    }
 
 private:
     // Towers cycle through every tower template, level 0 of each kind first, then level 1
