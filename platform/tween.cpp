@@ -88,7 +88,7 @@ float Evaluate(Ease ease, float t) {
 
 // What a tween animates. Start values are read by Begin (when the start delay ends).
 struct Tween::Impl {
-    enum class Kind { Move, MoveLocal, Rotate, LookAt, Scale, Punch, Anchor, AnchorY };
+    enum class Kind { Move, MoveLocal, Rotate, RotateLocal, LookAt, Scale, Punch, Anchor, AnchorY };
 
     explicit Impl(Kind k) : kind(k) {}
 
@@ -104,7 +104,7 @@ struct Tween::Impl {
     vec3 from{0.0f}, end{0.0f};
     quat fromRot{1, 0, 0, 0}, endRot{1, 0, 0, 0};
 
-    bool rotates() const { return kind == Kind::Rotate || kind == Kind::LookAt; }
+    bool rotates() const { return kind == Kind::Rotate || kind == Kind::RotateLocal || kind == Kind::LookAt; }
     Object* target() const {
         if (kind == Kind::Anchor || kind == Kind::AnchorY) return rect.get();
         return object.get();
@@ -137,6 +137,10 @@ struct Tween::Impl {
                 break;
             case Kind::Rotate:
                 fromRot = object->transform().rotation();
+                endRot = QuatFromEuler(to);
+                break;
+            case Kind::RotateLocal:
+                fromRot = object->transform().localRotation();
                 endRot = QuatFromEuler(to);
                 break;
             case Kind::LookAt: {
@@ -182,7 +186,10 @@ struct Tween::Impl {
                 }
             }
             const quat q = p == 0.0f ? a : p == 1.0f ? b : glm::slerp(a, b, p);
-            object->transform().SetRotation(q);
+            if (kind == Kind::RotateLocal)
+                object->transform().SetLocalRotation(q);
+            else
+                object->transform().SetRotation(q);
             return;
         }
         vec3 a = from, b = end;
@@ -328,6 +335,10 @@ Tween& TweenManager::MoveLocal(SceneObject& target, const vec3& to, float durati
 
 Tween& TweenManager::Rotate(SceneObject& target, const vec3& eulerTo, float duration) {
     return Add(OnObject(Kind::Rotate, target, eulerTo), duration);
+}
+
+Tween& TweenManager::RotateLocal(SceneObject& target, const vec3& eulerTo, float duration) {
+    return Add(OnObject(Kind::RotateLocal, target, eulerTo), duration);
 }
 
 Tween& TweenManager::LookAt(SceneObject& target, const vec3& worldPoint, float duration) {

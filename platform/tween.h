@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/enum_names.h"
 #include "platform/math.h"
 #include "platform/ref.h"
 
@@ -67,11 +68,12 @@ public:
     TweenManager();
     ~TweenManager();
 
-    // Transforms (world or local position, Euler rotation the shortest way, look-at,
+    // Transforms (world or local position, world or local Euler rotation the shortest way, look-at,
     // local scale, punch of the local scale that returns to where it started).
     Tween& Move(SceneObject& target, const vec3& to, float duration);
     Tween& MoveLocal(SceneObject& target, const vec3& to, float duration);
     Tween& Rotate(SceneObject& target, const vec3& eulerTo, float duration);
+    Tween& RotateLocal(SceneObject& target, const vec3& eulerTo, float duration);  // in the parent's space
     Tween& LookAt(SceneObject& target, const vec3& worldPoint, float duration);
     Tween& Scale(SceneObject& target, const vec3& to, float duration);
     Tween& PunchScale(SceneObject& target, const vec3& punch, float duration, int vibrato = 10,
@@ -101,3 +103,9 @@ private:
 };
 
 }  // namespace mk
+
+// Content and by-name calls name the curves and loop types by these names.
+MK_ENUM_NAMES(mk::Ease, {"Linear", 0}, {"InQuad", 1}, {"OutQuad", 2}, {"InOutQuad", 3}, {"InCubic", 4},
+              {"OutCubic", 5}, {"InOutCubic", 6}, {"InSine", 7}, {"OutSine", 8}, {"InOutSine", 9}, {"InBack", 10},
+              {"OutBack", 11}, {"InOutBack", 12}, {"OutBounce", 13}, {"OutElastic", 14});
+MK_ENUM_NAMES(mk::LoopType, {"Restart", 0}, {"Yoyo", 1}, {"Incremental", 2});

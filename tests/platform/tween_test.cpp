@@ -235,6 +235,27 @@ TEST(TweenTargets, RotateTakesTheShortWayAndLookAtFacesThePoint) {
     ExpectVec(turret->transform().forward(), {0, 0, 1});
 }
 
+// A child on a turned parent: the local turn is measured in the parent's space, and an
+// incremental loop carries on from where the last loop ended.
+TEST(TweenTargets, LocalRotateTurnsInTheParentsSpaceAndLoopsIncrementally) {
+    Engine engine;
+    SceneObject* base = engine.CreateObject("base");
+    SceneObject* arm = engine.CreateObject("arm", base);
+    base->transform().SetEulerAngles({0, 90, 0});
+    engine.tweens().RotateLocal(*arm, {0, 90, 0}, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Incremental);
+
+    engine.tweens().Advance(1.0);
+    ExpectVec(arm->transform().localEulerAngles(), {0, 90, 0}, 1e-3f);
+    ExpectVec(arm->transform().forward(), {0, 0, -1});  // 90 of the base and 90 of its own
+    ExpectVec(base->transform().forward(), {1, 0, 0});  // the parent does not move
+
+    engine.tweens().Advance(0.5);  // second loop: from 90 on toward 180
+    ExpectVec(arm->transform().forward(), {-0.70711f, 0, -0.70711f});
+    engine.tweens().Advance(0.5);
+    ExpectVec(arm->transform().forward(), {-1, 0, 0});
+    EXPECT_FALSE(engine.tweens().IsTweening(*arm));
+}
+
 TEST(TweenTargets, AnchoredPositionTweensMoveOnlyWhatTheyAnimate) {
     Engine engine;
     SceneObject* panel = engine.CreateObject("panel");
