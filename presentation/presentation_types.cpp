@@ -1,10 +1,16 @@
 #include "presentation/presentation_types.h"
 
 #include "flow/execution_order.h"
+#include "presentation/ancor_set_script.h"
+#include "presentation/assign_multiple_position.h"
+#include "presentation/assign_multiple_scale_on_start.h"
 #include "presentation/being_apple.h"
 #include "presentation/currency_animation_handler.h"
 #include "presentation/destroy_item.h"
+#include "presentation/on_enable_disable.h"
 #include "presentation/sounds_manager.h"
+#include "presentation/tutorial_manager.h"
+#include "presentation/tween_animation_system.h"
 #include "presentation/ui_manager.h"
 #include "platform/reflect.h"
 
@@ -16,6 +22,12 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<CurrencyAnimationHandler>();
     RegisterGameComponent<BeingApple>();
     RegisterGameComponent<DestroyItem>();
+    RegisterGameComponent<TweenAnimationSystem>();
+    RegisterGameComponent<AssignMultiplePosition>();
+    RegisterGameComponent<AssignMultipleScaleOnStart>();
+    RegisterGameComponent<AncorSetScript>();
+    RegisterGameComponent<OnEnableDisable>();
+    RegisterGameComponent<TutorialManager>();
 }
 
 }  // namespace mk::game

@@ -47,13 +47,14 @@ TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
     EXPECT_EQ(report["levelTemplateIndex"], 0);
     EXPECT_EQ(report["announcedLevel"], 1);
     EXPECT_EQ(report["frames"], 30);
-    // The flow's keys; the hand and shop keys of the kinds free from the start come beside them.
+    // The flow's keys and the tutorial's mark of level 1; the hand and shop keys of the kinds
+    // free from the start come beside them.
     nlohmann::json flowKeys = report["store"];
     for (int32_t kind = 0; kind <= static_cast<int32_t>(mk::game::TowerType::GunManUnit); ++kind)
         for (const char* suffix : {"", "Lock", "Price"})
             flowKeys.erase(mk::game::TowerTypeName(static_cast<mk::game::TowerType>(kind)) + suffix);
     flowKeys.erase("TotalTowersUnlocked");
-    EXPECT_EQ(flowKeys, nlohmann::json::parse(R"({"Coins":15,"GameVersion1":1,"Level":1})"));
+    EXPECT_EQ(flowKeys, nlohmann::json::parse(R"({"Coins":15,"GameVersion1":1,"Level":1,"Tutorial1":0})"));
     EXPECT_EQ(report["coins"], 15);
     EXPECT_EQ(report["coinLabel"], "15");
     EXPECT_EQ(report["levelLabel"], "Level 1");

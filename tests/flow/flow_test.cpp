@@ -26,13 +26,15 @@ protected:
 TEST_F(FlowTest, FirstStartOnACleanStoreWritesOnlyTheStartingProgress) {
     StartLevel();
     // Beside the flow's own keys, the first run gives the kinds that are free from the start
-    // their hand and shop keys (owned count, lock state, price) and the count of unlocked kinds.
+    // their hand and shop keys (owned count, lock state, price) and the count of unlocked kinds,
+    // and the tutorial marks level 1 (Tutorial1, 0).
     std::set<std::string> keys;
     for (const StoreEntry& e : store().Entries()) keys.insert(e.key);
     for (int32_t kind = 0; kind <= static_cast<int32_t>(TowerType::GunManUnit); ++kind)
         for (const char* suffix : {"", "Lock", "Price"}) keys.erase(TowerTypeName(static_cast<TowerType>(kind)) + suffix);
     keys.erase("TotalTowersUnlocked");
-    EXPECT_EQ(keys, (std::set<std::string>{"Coins", "GameVersion1", "Level"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"Coins", "GameVersion1", "Level", "Tutorial1"}));
+    EXPECT_EQ(store().GetInt("Tutorial1", -1), 0);
     EXPECT_EQ(store().GetInt("GameVersion1", -1), 1);
     EXPECT_EQ(store().GetInt("Coins", -1), 15);  // 0 stored at the first start, then the scene's credit
     EXPECT_EQ(store().GetInt("Level", -1), 1);
