@@ -36,8 +36,6 @@ The tool owns the objects and components it writes (their ids and types are belo
 else in the files is kept, so more parts can be added to a tower by hand.
 """
 import copy
-import json
-import os
 import sys
 from collections import namedtuple
 
@@ -47,7 +45,7 @@ from make_towers import KINDS, LEVELS, TOWER_LAYER, read, set_component, templat
 
 TOWER_VOLUME_LAYER = 16  # meets only the enemies
 MISSILE_LAYER = 18       # meets only the ground and the enemies: never the towers it leaves
-RAGDOLL_LAYER = 10
+RAGDOLL_LAYER = 10       # falls onto the ground
 
 VOLUME_CENTER = [0, 0.9, 0]  # an enemy's middle (its capsule is 1.8 high)
 TOWER_AREA_RADIUS = 2.3
@@ -296,7 +294,7 @@ def write_ragdoll(unit, content):
         "id": "ragdoll",
         "name": "%s Ragdoll" % unit.title(),
         "components": [{"type": "DestroyItem"}],
-        "children": looks.ragdoll_pieces(parts),
+        "children": looks.ragdoll_pieces(parts, RAGDOLL_LAYER),
     })
     write(ragdoll_path(unit), doc, content)
 

@@ -128,7 +128,7 @@ def effect_look(effect):
 
 # ---- a unit falling apart ---------------------------------------------------------------------
 
-def ragdoll_pieces(figure_parts):
+def ragdoll_pieces(figure_parts, layer):
     """Dynamic bones from the figure's parts (id, name, mesh, material, position, scale) as they
     stand on their tower. Each collider is a little smaller than its mesh, so that bones that
     touch on the figure do not start inside each other and fly apart."""
@@ -141,7 +141,7 @@ def ragdoll_pieces(figure_parts):
         pieces.append({
             "id": ident,
             "name": name,
-            "layer": 10,
+            "layer": layer,
             "position": position,
             "scale": scale,
             "components": [
