@@ -220,8 +220,9 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
         {"expect gameState == \"MainMenu\"\nexpect gameState != \"GamePlay\"\nexpect isGameOver == false\n"
          "expect scene == GamePlay\nexpect store.GameVersion1 == 1\nexpect frames == 1",
          {}},
+        // Two objects are tagged "Princess": the princess and the area round her that draws enemies.
         {"expect field GameManager.gamestate == MainMenu\nexpect field LevelManager.Levels.1 == \"Level 2\"\n"
-         "expect count LevelInfo == 1\nexpect count tag Princess == 1\nexpect count tag NoSuchTag == 0",
+         "expect count LevelInfo == 1\nexpect count tag Princess == 2\nexpect count tag NoSuchTag == 0",
          {}},
         // Every kind of reflected field.
         {"expect field ScriptProbe.hits == 0\nexpect field ScriptProbe.speed == 1.5\nexpect field ScriptProbe.label "
@@ -233,7 +234,7 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
         {"expect levelCount == 9\nexpect gameState == \"GamePlay\"\nexpect levelCount == 10",
          {"line 1: expected levelCount == 9, but levelCount is 10",
           "line 2: expected gameState == \"GamePlay\", but gameState is \"MainMenu\""}},
-        {"expect count tag Princess > 1", {"line 1: expected count tag Princess > 1, but count tag Princess is 1"}},
+        {"expect count tag Princess > 2", {"line 1: expected count tag Princess > 2, but count tag Princess is 2"}},
         {"expect field ScriptProbe.offset == 1",
          {"line 1: expected field ScriptProbe.offset == 1, but field ScriptProbe.offset is (1, 2, 3)"}},
         {"expect count ScriptProbe == 1", {"line 1: expected count ScriptProbe == 1, but count ScriptProbe is 0"}, 0},
@@ -414,7 +415,7 @@ TEST_F(PlayScriptTest, TargetsThatCannotBeResolvedAreReportedAndTheScriptGoesOn)
         {"move object Managers/Princess",
          {"line 1: cannot move to object Managers/Princess: no active object is named 'Managers/Princess'"}},
         {"press tag Princess 3",
-         {"line 1: cannot press tag Princess 3: only 1 active object(s) are tagged 'Princess', so there is no "
+         {"line 1: cannot press tag Princess 3: only 2 active object(s) are tagged 'Princess', so there is no "
           "number 3"}},
         {"press tag Dragon", {"line 1: cannot press tag Dragon: no active object is tagged 'Dragon'"}},
         {"press field ScriptProbe.hits",
