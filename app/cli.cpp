@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/game_session.h"
 #include "app/play_script.h"
@@ -28,6 +29,7 @@ SessionOptions ToSession(const CommonOptions& c) {
 
 struct RunOptions {
     bool headless = false;
+    std::string scene;  // empty: a script's `scene` line, else the game scene
     int frames = 600;
     double seconds = 0;
     bool lengthGiven = false;  // --frames or --seconds was given
@@ -39,6 +41,22 @@ struct RunOptions {
 // A scripted run lasts as long as its script; this caps a script that never ends (an hour).
 constexpr uint64_t kScriptFrameCap = 60ull * 60 * 60;
 
+// The scene a run starts in: the one asked for on the command line, else the script's, else
+// the game scene.
+std::string StartSceneOf(const std::string& asked, const std::optional<PlayScript>& script) {
+    if (!asked.empty()) return asked;
+    if (script && !script->startScene().empty()) return script->startScene();
+    return kGameScene;
+}
+
+// After the frames stopped: content that turned out broken while it was read (the game
+// scene's, behind the loading screen) ends the run with its problems listed.
+bool StoppedByBrokenContent(const GameSession& session) {
+    if (session.ok()) return false;
+    PrintProblems(session);
+    return true;
+}
+
 int Run(const CommonOptions& common, const RunOptions& ro) {
     SessionOptions so = ToSession(common);
     so.seed = ro.seed;
@@ -46,6 +64,7 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
         if (Window::HasDisplay() && ro.script.empty()) {
             WindowedOptions wo;
             wo.session = so;
+            wo.session.startScene = StartSceneOf(ro.scene, std::nullopt);
             return PlayWindowed(wo);
         }
         std::fprintf(stderr, "mergekeep: %s; playing headless\n",
@@ -60,6 +79,7 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
             return 1;
         }
     }
+    so.startScene = StartSceneOf(ro.scene, script);
     GameSession session(so);
     if (!session.ok()) {
         PrintProblems(session);
@@ -69,17 +89,25 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
     const uint64_t total = ro.secondsGiven ? static_cast<uint64_t>(ro.seconds / engine.options().frameTime + 0.5)
                                           : static_cast<uint64_t>(ro.frames);
     if (!script) {
-        if (!session.StartGameScene()) return 1;
+        if (!session.StartScene(so.startScene)) {
+            StoppedByBrokenContent(session);
+            return 1;
+        }
         uint64_t ran = 0;
         for (; ran < total && !engine.quitRequested(); ++ran) engine.Frame();
+        if (StoppedByBrokenContent(session)) return 1;
         std::cout << BuildReport(engine, ran) << std::endl;
         return 0;
     }
     // The script's set-up (stored values, the seed) applies before the scene's first frame.
     ScriptRunner runner(engine, *script);
     runner.AddErrors(parseErrors);
-    if (!session.StartGameScene()) return 1;
+    if (!session.StartScene(so.startScene)) {
+        StoppedByBrokenContent(session);
+        return 1;
+    }
     runner.RunToEnd(ro.lengthGiven ? total : kScriptFrameCap);
+    if (StoppedByBrokenContent(session)) return 1;
     const auto errors = runner.errors();
     for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", ro.script.c_str(), e.c_str());
     std::cout << BuildReport(engine, runner.framesRun(), errors) << std::endl;
@@ -87,13 +115,14 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
 }
 
 // The picture is taken when the script has run every step.
-int ScreenshotAfterScript(ScreenshotOptions so, const std::string& file) {
+int ScreenshotAfterScript(ScreenshotOptions so, const std::string& file, const std::string& scene) {
     std::vector<std::string> parseErrors;
     std::optional<PlayScript> script = PlayScript::Load(file, parseErrors);
     if (!script) {
         std::fprintf(stderr, "mergekeep: %s\n", parseErrors.front().c_str());
         return 1;
     }
+    so.session.startScene = StartSceneOf(scene, script);
     std::unique_ptr<ScriptRunner> runner;
     bool started = false;
     so.beforeStart = [&](Engine& engine) {
@@ -153,6 +182,8 @@ int RunCommandLine(int argc, char** argv) {
                            ->check(CLI::NonNegativeNumber)
                            ->excludes(framesOpt);
     run->add_option("--seed", ro.seed, "Seed of the random source");
+    const char* kSceneHelp = "Scene to start in (default: the game scene, GamePlay; SplashScene starts as a player does)";
+    run->add_option("--scene", ro.scene, kSceneHelp);
     run->add_option("--script", ro.script,
                     "Play script to run (see README, 'Play scripts'); the run lasts until it ends and "
                     "fails when a step or check fails");
@@ -186,6 +217,8 @@ int RunCommandLine(int argc, char** argv) {
     play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
     play->add_option("--font", wo.fontPath, kFontHelp)->check(CLI::ExistingFile);
     play->add_option("--seed", wo.session.seed, "Seed of the random source");
+    std::string playScene = kSplashScene;
+    play->add_option("--scene", playScene, "Scene to start in (default: the splash screen, SplashScene)");
     addDataDir(play, kDataDirHelp);
     addContent(play, "Content folder to play");
 
@@ -201,6 +234,8 @@ int RunCommandLine(int argc, char** argv) {
         ->excludes(shotSeconds);
     shot->add_option("--font", so.fontPath, kFontHelp)->check(CLI::ExistingFile);
     shot->add_option("--seed", so.session.seed, "Seed of the random source");
+    std::string shotScene;
+    shot->add_option("--scene", shotScene, kSceneHelp);
     addDataDir(shot, "Folder of the progress store (default: fresh progress in memory)");
     addContent(shot, "Content folder to play");
 
@@ -243,13 +278,17 @@ int RunCommandLine(int argc, char** argv) {
         so.session = ToSession(common);
         so.session.seed = seed;
         so.session.inMemoryStore = common.dataDir.empty();
-        if (shotScript.empty()) return TakeScreenshot(so);
-        return ScreenshotAfterScript(so, shotScript);
+        if (shotScript.empty()) {
+            so.session.startScene = StartSceneOf(shotScene, std::nullopt);
+            return TakeScreenshot(so);
+        }
+        return ScreenshotAfterScript(so, shotScript, shotScene);
     }
     if (!*run) {  // `play` is the default command
         const uint32_t seed = wo.session.seed;
         wo.session = ToSession(common);
         wo.session.seed = seed;
+        wo.session.startScene = playScene;
         return PlayWindowed(wo);
     }
     ro.secondsGiven = secondsOpt->count() > 0;

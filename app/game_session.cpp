@@ -24,7 +24,6 @@
 #include "flow/tags.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
-#include "platform/content_rules.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -42,13 +41,25 @@ std::filesystem::path ResolveDataDir(const SessionOptions& options) {
 }
 
 namespace {
-// Loads every content file into the engine and adds the checks the loader cannot know about:
-// the content rules of the game's types (levels give every enemy they count a free spawn tile,
-// the level list is not empty, ...).
-void LoadCheckedContent(Engine& engine, const std::filesystem::path& contentDir, std::vector<ContentProblem>& problems) {
-    engine.SetContent(ContentLibrary::LoadDirectory(engine, contentDir, problems));
-    if (const ContentLibrary* content = engine.content()) CheckContentRules(*content, problems);
-    if (problems.empty() && !engine.HasScene("GamePlay"))
+// Reads the content for a start in `startScene`: that scene's files now, and the game scene's
+// (every file not read yet) when it is first loaded, on a thread of its own while frames go on.
+// When the two are not both found under scenes/ by name (or `startScene` is empty) everything
+// is read now. Every part is checked as it is read, the types' content rules (levels give every
+// enemy they count a free spawn tile, the level list is not empty, ...) included; a part that
+// finds problems asks the engine to quit, so broken content stops the game also then.
+void OpenContent(Engine& engine, const std::filesystem::path& contentDir, const std::string& startScene,
+                 bool realTime, std::vector<ContentProblem>& problems) {
+    ContentLibrary::StagedOptions staged;
+    staged.mainScene = kGameScene;
+    staged.realTime = realTime;
+    staged.onProblems = [&engine] { engine.RequestQuit(); };
+    ContentLibrary& content = ContentLibrary::OpenDirectory(engine, contentDir, staged);
+    if (!content.problems().empty()) return;
+    if (!startScene.empty() && content.Announces(startScene) && content.Announces(kGameScene))
+        engine.PrepareScene(startScene);
+    else
+        content.ReadEverythingNow();
+    if (content.problems().empty() && !engine.HasScene(kGameScene))
         problems.push_back({contentDir.string(), "", "no content file defines the scene 'GamePlay'"});
 }
 }  // namespace
@@ -62,8 +73,10 @@ std::vector<ContentProblem> ValidateContent(const std::filesystem::path& content
     EngineOptions eo;
     Engine engine(eo);
     std::vector<ContentProblem> problems;
-    LoadCheckedContent(engine, contentDir, problems);
-    return problems;
+    OpenContent(engine, contentDir, "", false, problems);
+    std::vector<ContentProblem> all = engine.content()->problems();
+    all.insert(all.end(), problems.begin(), problems.end());
+    return all;
 }
 
 namespace {
@@ -92,17 +105,29 @@ GameSession::GameSession(const SessionOptions& options) {
     }
     const auto dir = ContentDirOf(options);
     AddEngineModules(*engine_, options, dir);
-    LoadCheckedContent(*engine_, dir, problems_);
+    OpenContent(*engine_, dir, options.startScene, options.realTimeLoading, problems_);
+}
+
+bool GameSession::ok() const {
+    const ContentLibrary* content = engine_->content();
+    return store_ok_ && problems_.empty() && (!content || content->problems().empty());
+}
+
+std::vector<ContentProblem> GameSession::problems() const {
+    std::vector<ContentProblem> all;
+    if (const ContentLibrary* content = engine_->content()) all = content->problems();
+    all.insert(all.end(), problems_.begin(), problems_.end());
+    return all;
 }
 
 void PrintProblems(const GameSession& session) {
     for (const auto& p : session.problems()) std::fprintf(stderr, "%s\n", p.ToString().c_str());
     if (!session.problems().empty())
-        std::fprintf(stderr, "%zu content problem(s); the game will not start until they are fixed\n",
+        std::fprintf(stderr, "%zu content problem(s); the game will not play until they are fixed\n",
                      session.problems().size());
 }
 
-bool GameSession::StartGameScene() { return ok() && engine_->LoadSceneNow("GamePlay"); }
+bool GameSession::StartScene(const std::string& name) { return ok() && engine_->LoadSceneNow(name) && ok(); }
 
 namespace {
 nlohmann::ordered_json StoreJson(const KeyValueStore& store) {

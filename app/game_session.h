@@ -14,14 +14,24 @@
 
 namespace mk::app {
 
+// The scene a level is played in, and the one a player's start shows first.
+inline constexpr const char* kGameScene = "GamePlay";
+inline constexpr const char* kSplashScene = "SplashScene";
+
 struct SessionOptions {
     std::filesystem::path contentDir;  // empty: the content folder the game was built with
+    // The scene the session starts in: its content is read when the session is made, the
+    // game scene's (every other file) when that is first loaded.
+    std::string startScene = kGameScene;
     std::optional<std::filesystem::path> dataDir;  // empty: the per-user data folder; set: that folder
     bool inMemoryStore = false;
     uint32_t seed = 5489u;
     double frameTime = 1.0 / 60.0;
     bool echoLog = true;
     bool realAudio = false;  // open the sound device (windowed play); otherwise silent
+    // Content read while frames go on is paced by the clock (a window) instead of a fixed share
+    // a frame (headless runs, whose frames do not wait for the clock; see StagedOptions).
+    bool realTimeLoading = false;
 };
 
 std::filesystem::path DefaultContentDir();
@@ -34,18 +44,22 @@ std::vector<ContentProblem> ValidateContent(const std::filesystem::path& content
 
 class GameSession {
 public:
-    // Builds the engine and loads the content. On broken content `problems` lists every fault
-    // and the session must not be played.
+    // Builds the engine and reads the start scene's content. On broken content `problems`
+    // lists every fault and the session must not be played. Content read later (the game
+    // scene's, while the loading screen shows) may still find faults: the session then asks
+    // the engine to quit, and whoever runs the frames checks ok() once they stop.
     explicit GameSession(const SessionOptions& options);
-    bool ok() const { return problems_.empty() && store_ok_; }
-    const std::vector<ContentProblem>& problems() const { return problems_; }
+    bool ok() const;
+    std::vector<ContentProblem> problems() const;
     Engine& engine() { return *engine_; }
-    // Loads the game scene now.
-    bool StartGameScene();
+    // Loads a scene now (reading its content first if that has not been read); false, with
+    // an error in the log or in problems(), when it cannot be.
+    bool StartScene(const std::string& name);
+    bool StartGameScene() { return StartScene(kGameScene); }
 
 private:
     std::unique_ptr<Engine> engine_;
-    std::vector<ContentProblem> problems_;
+    std::vector<ContentProblem> problems_;  // the session's own; the content's are the library's
     bool store_ok_ = true;
 };
 

@@ -5,7 +5,8 @@
 //     std::vector<std::string> errors;
 //     PlayScript script = PlayScript::Parse(text, errors);   // "line N: ..." for bad lines
 //     ScriptRunner runner(engine, script);   // applies `store` and `seed` at once: make it
-//     session.StartGameScene();              // before the game scene starts
+//     session.StartScene(...);               // before the first scene starts (the script's
+//                                            // script.startScene(), or the game scene)
 //     runner.RunToEnd(maxFrames);            // or, one frame at a time from a window loop:
 //     //   runner.BeforeFrame(); engine.Frame(); runner.AfterFrame();   until runner.Done()
 //     runner.errors();                       // empty when every step and check passed
@@ -74,7 +75,7 @@ struct ScriptCondition {
 
 struct ScriptStep {
     enum class Kind {
-        Store, Seed, Press, Move, Release, Tap, Drag, WaitFrames, WaitSeconds, Until, Expect, Call
+        Store, Seed, Scene, Press, Move, Release, Tap, Drag, WaitFrames, WaitSeconds, Until, Expect, Call
     } kind = Kind::Expect;
     int line = 0;
     ScriptTarget target;  // Press, Move, Tap, Drag (from)
@@ -82,7 +83,7 @@ struct ScriptStep {
     int frames = 0;       // Drag (default 10), WaitFrames
     double seconds = 0;   // WaitSeconds, Until (within)
     ScriptCondition condition;  // Until, Expect
-    std::string key;            // Store: key; Call: type
+    std::string key;            // Store: key; Call: type; Scene: the scene's name
     ScriptLiteral storeValue;   // Store
     uint32_t seed = 0;          // Seed
     std::string method;         // Call
@@ -99,6 +100,8 @@ public:
     static std::optional<PlayScript> Load(const std::string& file, std::vector<std::string>& errors);
 
     const std::vector<ScriptStep>& steps() const { return steps_; }
+    // The scene its `scene NAME` line starts the run in; empty when it has none.
+    std::string startScene() const;
 
 private:
     std::vector<ScriptStep> steps_;

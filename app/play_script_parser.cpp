@@ -332,6 +332,15 @@ bool ParseStep(const std::vector<Token>& t, ScriptStep& s, std::string& error) {
         s.seed = static_cast<uint32_t>(v);
         return true;
     }
+    if (word == "scene") {
+        s.kind = K::Scene;
+        if (n != 2) {
+            error = "'scene' takes the name of the scene the run starts in (scene SplashScene)";
+            return false;
+        }
+        s.key = t[1].text;
+        return true;
+    }
     if (word == "press" || word == "move" || word == "tap") {
         s.kind = word == "press" ? K::Press : word == "move" ? K::Move : K::Tap;
         return ParseTarget(t, 1, n, s.target, error);
@@ -405,7 +414,7 @@ bool ParseStep(const std::vector<Token>& t, ScriptStep& s, std::string& error) {
         return true;
     }
     error = "unknown step '" + t[0].text +
-            "' (steps: store, seed, press, move, release, tap, drag, wait, until, expect, call)";
+            "' (steps: store, seed, scene, press, move, release, tap, drag, wait, until, expect, call)";
     return false;
 }
 }  // namespace
@@ -433,7 +442,8 @@ PlayScript PlayScript::Parse(const std::string& text, std::vector<std::string>& 
             errors.push_back(where + error);
             continue;
         }
-        const bool setUp = step.kind == ScriptStep::Kind::Store || step.kind == ScriptStep::Kind::Seed;
+        const bool setUp = step.kind == ScriptStep::Kind::Store || step.kind == ScriptStep::Kind::Seed ||
+                           step.kind == ScriptStep::Kind::Scene;
         if (setUp && played) {
             errors.push_back(where + "'" + tokens[0].text +
                              "' sets up the run before its first frame, so it must come before every other step");
@@ -443,6 +453,13 @@ PlayScript PlayScript::Parse(const std::string& text, std::vector<std::string>& 
         script.steps_.push_back(std::move(step));
     }
     return script;
+}
+
+std::string PlayScript::startScene() const {
+    std::string scene;
+    for (const ScriptStep& step : steps_)
+        if (step.kind == ScriptStep::Kind::Scene) scene = step.key;  // the last one wins
+    return scene;
 }
 
 std::optional<PlayScript> PlayScript::Load(const std::string& file, std::vector<std::string>& errors) {

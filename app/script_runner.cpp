@@ -299,7 +299,8 @@ struct ScriptRunner::State {
         vec2 a, b;
         switch (s.kind) {
             case K::Store:
-            case K::Seed: return false;  // applied before the first frame
+            case K::Seed:
+            case K::Scene: return false;  // applied before the first frame
             case K::Press:
             case K::Move:
             case K::Tap: {
@@ -412,7 +413,7 @@ ScriptRunner::ScriptRunner(Engine& engine, const PlayScript& script) : s_(std::m
 
 ScriptRunner::~ScriptRunner() = default;
 
-// The first step starts after the game's first frame, once the scene has set itself up.
+// The first step starts after the first scene's first frame, once it has set itself up.
 void ScriptRunner::BeforeFrame() {
     if (s_->frames > 0) s_->StartSteps();
 }

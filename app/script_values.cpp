@@ -194,6 +194,29 @@ bool WalkField(Component& c, const std::vector<std::string>& path, FieldRead& ou
             }
             out.ptr = rf->access(out.ptr);
             out.desc = rf->type;
+        } else if (out.desc->kind == FieldKind::ComponentRef || out.desc->kind == FieldKind::AssetRef) {
+            // A reference leads on to the fields of what it points to (Loading.FillBar.fillAmount).
+            Object* target = out.desc->getRef(out.ptr);
+            const TypeInfo* type = nullptr;
+            void* owner = nullptr;
+            if (auto* component = dynamic_cast<Component*>(target)) {
+                type = &component->type();
+                owner = static_cast<void*>(component);
+            } else if (auto* asset = dynamic_cast<DataAsset*>(target)) {
+                type = &asset->type();
+                owner = static_cast<void*>(asset);
+            }
+            if (!type) {
+                error = walked + " points to nothing, so it has no part '" + part + "'";
+                return false;
+            }
+            const FieldInfo* rf = type->FindField(part);
+            if (!rf) {
+                error = walked + " (" + type->name + ") has no reflected field '" + part + "'";
+                return false;
+            }
+            out.ptr = rf->access(owner);
+            out.desc = rf->type;
         } else {
             error = walked + " is " + FieldKindName(out.desc->kind) + " and has no part '" + part + "'";
             return false;

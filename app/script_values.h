@@ -55,7 +55,8 @@ struct FieldRead {
     void* ptr = nullptr;
 };
 
-// Follows `path` (a field name, then list indexes and record field names) from a component.
+// Follows `path` (a field name, then list indexes and record field names, and through a component
+// or data asset reference the fields of what it points to) from a component.
 bool WalkField(Component& c, const std::vector<std::string>& path, FieldRead& out, std::string& error);
 
 // A field's value: numbers, booleans, strings, enums by member name, references by the name

@@ -93,6 +93,7 @@ int PlayWindowed(const WindowedOptions& options) {
     // A game frame stays 1/60 s of game time at any frame rate, so the rules that count frames
     // and those that count seconds keep in step with each other and with headless runs.
     so.realAudio = true;
+    so.realTimeLoading = true;
     GameSession session(so);
     if (!session.ok()) {
         PrintProblems(session);
@@ -106,7 +107,10 @@ int PlayWindowed(const WindowedOptions& options) {
     if (!renderer) return 1;
     window->PollEvents(&pointer);
     FitToWindow(engine, *renderer, *window);
-    if (!session.StartGameScene()) return 1;
+    if (!session.StartScene(so.startScene)) {
+        PrintProblems(session);
+        return 1;
+    }
 
     PlayLoop loop(engine, renderer, options.speed);
     using Clock = std::chrono::steady_clock;
@@ -132,6 +136,11 @@ int PlayWindowed(const WindowedOptions& options) {
         const auto now = Clock::now();
         if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
         else if (now - nextFrame > 4 * frameLength) nextFrame = now;  // fell behind: do not race to catch up
+    }
+    // Content found broken while the loading screen showed stops the game.
+    if (!session.ok()) {
+        PrintProblems(session);
+        return 1;
     }
     if (options.report) std::cout << BuildReport(engine, loop.framesRun()) << std::endl;
     return 0;
@@ -167,7 +176,10 @@ int TakeScreenshot(const ScreenshotOptions& options) {
     renderer->SetTargetSize(options.width, options.height);
     SetGameScreenSize(engine, vec2(static_cast<float>(options.width), static_cast<float>(options.height)));
     if (options.beforeStart) options.beforeStart(engine);
-    if (!session.StartGameScene()) return 1;
+    if (!session.StartScene(options.session.startScene)) {
+        PrintProblems(session);
+        return 1;
+    }
 
     renderer->SetDrawFrames(false);
     int64_t frames = 0;
@@ -179,6 +191,10 @@ int TakeScreenshot(const ScreenshotOptions& options) {
     } else {
         const auto total = static_cast<int64_t>(options.seconds / engine.options().frameTime + 0.5);
         for (; frames < total && !engine.quitRequested(); ++frames) engine.Frame();
+    }
+    if (!session.ok()) {  // content found broken after the start
+        PrintProblems(session);
+        return 1;
     }
     renderer->Draw(engine);
     const Image image = renderer->ReadPixels();

@@ -10,7 +10,9 @@
 #include "flow/level_info.h"
 #include "flow/level_manager.h"
 #include "flow/level_randomization.h"
+#include "flow/loading.h"
 #include "flow/reference_manager.h"
+#include "flow/splash_script.h"
 #include "platform/reflect.h"
 
 namespace mk::game {
@@ -25,6 +27,8 @@ void RegisterFlowTypes() {
     RegisterGameComponent<LevelInfo>();
     RegisterGameComponent<GameOverManager>();
     RegisterGameComponent<LevelCompleteManager>();
+    RegisterGameComponent<SplashScript>();
+    RegisterGameComponent<Loading>();
     // A record registers with its first description; the stored level order is not a field
     // of any component, so describe it here.
     (void)DescOf<LevelRandomization>();

@@ -1,13 +1,14 @@
 #include "platform/content.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "platform/animation.h"
+#include "platform/content_build.h"
 #include "platform/content_internal.h"
+#include "platform/content_reading.h"
+#include "platform/content_stream.h"
 #include "platform/data_asset.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
@@ -110,17 +111,18 @@ void ContentLibrary::Impl::AllowKeys(const File& f, const json& obj, const std::
 // Animation controllers are checked as a whole once their fields are in, so a broken one
 // stops the start instead of surfacing when the first machine runs it. A file that already
 // has problems is left alone: a half-read controller would only repeat them.
-void ContentLibrary::Impl::CheckControllers() {
+void ContentLibrary::Impl::CheckControllers(const std::set<std::string>& paths) {
     std::set<std::string> filesWithProblems;
     for (const auto& p : *problems) filesWithProblems.insert(p.file);
-    for (auto& [path, f] : files) {
-        const auto* controller = dynamic_cast<const AnimatorController*>(f.asset);
+    for (const std::string& path : paths) {
+        File* f = Find(path);
+        const auto* controller = f ? dynamic_cast<const AnimatorController*>(f->asset) : nullptr;
         if (!controller || filesWithProblems.count(path)) continue;
-        for (const auto& p : controller->Check()) Problem(f, "/fields" + p.pointer, p.message);
+        for (const auto& p : controller->Check()) Problem(*f, "/fields" + p.pointer, p.message);
     }
 }
 
-void ContentLibrary::Impl::LoadAll(const std::map<std::string, std::string>& texts) {
+void ContentLibrary::Impl::ParseTexts(const std::map<std::string, std::string>& texts) {
     for (const auto& [path, text] : texts) {
         File& f = files[path];
         f.path = path;
@@ -139,46 +141,21 @@ void ContentLibrary::Impl::LoadAll(const std::map<std::string, std::string>& tex
         }
         Classify(f);
     }
-    // Data assets first exist empty, so every file can reference them.
-    for (auto& [path, f] : files) {
-        if (f.kind != FileKind::Asset) continue;
-        const json& typeName = f.doc["asset"];
-        const TypeInfo* type = typeName.is_string() ? TypeRegistry::Get().Find(typeName.get<std::string>()) : nullptr;
-        if (!type || !type->createAsset) {
-            std::string what = DescribeJson(typeName);
-            if (typeName.is_string()) what = "'" + typeName.get_ref<const std::string&>() + "'";
-            Problem(f, "/asset", "unknown data asset type " + what);
-            f.broken = true;
-            continue;
-        }
-        auto asset = type->createAsset();
-        asset->SetContentPath(path);
-        f.asset = asset.get();
-        assets.push_back(std::move(asset));
-        static const json empty = json::object();
-        pending.push_back({type, f.asset, f.doc.contains("fields") ? &f.doc["fields"] : &empty, "/fields", &f, false});
-    }
-    std::set<std::string> sceneNames;
-    for (auto& [path, f] : files) {
-        if (f.kind == FileKind::Template || f.kind == FileKind::Variant) {
-            if (!Resolve(f)) continue;
-            f.root = BuildObject(f, f.tree, "/template", nullptr);
-        } else if (f.kind == FileKind::Scene && f.doc["scene"].is_string()) {
-            const std::string name = f.doc["scene"];
-            if (!sceneNames.insert(name).second) Problem(f, "/scene", "another file already defines scene '" + name + "'");
-            f.root = engine->CreateTemplateObject("scene " + name);
-            if (f.doc.contains("objects") && f.doc["objects"].is_array()) {
-                const json& objs = f.doc["objects"];
-                for (size_t i = 0; i < objs.size(); ++i)
-                    BuildObject(f, objs[i], "/objects/" + std::to_string(i), f.root);
-            }
-        }
-    }
-    for (const auto& p : pending) LoadFields(p);
-    pending.clear();
-    CheckControllers();
+}
+
+void ContentLibrary::Impl::ResolveVariants() {
     for (auto& [path, f] : files)
-        if (f.kind == FileKind::Scene && f.root) engine->RegisterScene(f.doc["scene"], f.root);
+        if (f.kind == FileKind::Template || f.kind == FileKind::Variant) Resolve(f);
+}
+
+void ContentLibrary::Impl::LoadAll(const std::map<std::string, std::string>& texts) {
+    const size_t problemsBefore = problems->size();
+    ParseTexts(texts);
+    ResolveVariants();
+    std::vector<std::string> paths;
+    for (const auto& [path, f] : files) paths.push_back(path);
+    content_detail::BuildSteps build(*this, std::move(paths), {}, problemsBefore);
+    build.Step([](size_t) { return true; });
 }
 
 ContentLibrary::ContentLibrary() : impl_(std::make_unique<Impl>()) {}
@@ -188,6 +165,7 @@ std::unique_ptr<ContentLibrary> ContentLibrary::LoadFiles(Engine& engine, const 
                                                           std::vector<ContentProblem>& problems) {
     std::unique_ptr<ContentLibrary> lib(new ContentLibrary());
     lib->impl_->engine = &engine;
+    lib->impl_->self = lib.get();
     lib->impl_->problems = &problems;
     lib->impl_->LoadAll(texts);
     lib->impl_->problems = nullptr;
@@ -202,16 +180,39 @@ std::unique_ptr<ContentLibrary> ContentLibrary::LoadDirectory(Engine& engine, co
         problems.push_back({dir.string(), "", "the content folder does not exist"});
         return LoadFiles(engine, texts, problems);
     }
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        texts[std::filesystem::relative(it->path(), dir).generic_string()] = ss.str();
+    for (const std::string& path : content_detail::ListContent(dir)) {
+        std::string why;
+        if (!content_detail::ReadText(dir / path, texts[path], why)) problems.push_back({path, "", why});
     }
     return LoadFiles(engine, texts, problems);
+}
+
+ContentLibrary& ContentLibrary::OpenDirectory(Engine& engine, const std::filesystem::path& dir, StagedOptions options) {
+    std::unique_ptr<ContentLibrary> owned(new ContentLibrary());
+    ContentLibrary& lib = *owned;
+    lib.impl_->engine = &engine;
+    lib.impl_->self = &lib;
+    lib.impl_->problems = &lib.impl_->stagedProblems;
+    engine.SetContent(std::move(owned));
+    lib.impl_->staged = std::make_unique<content_detail::StagedReading>(*lib.impl_, dir, std::move(options));
+    return lib;
+}
+
+void ContentLibrary::ReadEverythingNow() {
+    if (impl_->staged) impl_->staged->ReadEverythingNow();
+}
+
+bool ContentLibrary::Announces(const std::string& scene) const {
+    return impl_->staged && impl_->staged->Announces(scene);
+}
+
+const std::vector<ContentProblem>& ContentLibrary::problems() const { return impl_->stagedProblems; }
+
+std::vector<std::string> ContentLibrary::SceneNames() const {
+    std::set<std::string> names = impl_->sceneNames;
+    if (impl_->staged)
+        for (const std::string& n : impl_->staged->AnnouncedNames()) names.insert(n);
+    return {names.begin(), names.end()};
 }
 
 SceneObject* ContentLibrary::Template(const std::string& path) const {

@@ -17,6 +17,7 @@
 // and, under "components": {"TypeName": {<field>: <value>}}, fields of the object's first
 // component of that type (adding the component when the base has none).
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,40 @@ public:
     // The same from texts in memory: path under content/ -> JSON text.
     static std::unique_ptr<ContentLibrary> LoadFiles(Engine& engine, const std::map<std::string, std::string>& files,
                                                      std::vector<ContentProblem>& problems);
+
+    // Reading a folder a part at a time, so a game can show its first scenes before the rest
+    // is read. Every scene file under scenes/ is announced to the engine by the name it gives
+    // (only that name is read now). The first load of a scene reads its part: its own file and
+    // every file it refers to, directly or through others, less what is read already; the
+    // main scene's part is every file not read yet, so the game never plays on content that
+    // is broken anywhere. A part is read and checked for form on a thread of its own and then
+    // built in slices at the ends of frames (see StagedReading). A part with problems
+    // registers none of its scenes and ends every later load; the problems go to problems()
+    // and `onProblems` is called.
+    struct StagedOptions {
+        std::string mainScene;
+        std::function<void()> onProblems;
+        // How much of a part a frame takes on. In real time (a window) the reading goes at its
+        // own pace and the building gets `sliceSeconds` of the game thread a frame. Otherwise
+        // (headless runs, tests, whose frames do not wait for the clock) a frame waits for
+        // `filesPerFrame` more files to be read, or builds about `unitsPerFrame` components,
+        // so a load takes the same frames on every run and every machine.
+        bool realTime = false;
+        double sliceSeconds = 0.006;
+        int filesPerFrame = 8;
+        int unitsPerFrame = 160;
+    };
+    // Installs the library as the engine's content and announces the scenes.
+    static ContentLibrary& OpenDirectory(Engine& engine, const std::filesystem::path& dir, StagedOptions options);
+    // Reads every file not read yet, now.
+    void ReadEverythingNow();
+    // Whether a staged library announced `scene` (it may be registered by now).
+    bool Announces(const std::string& scene) const;
+    // Every problem the staged reads found so far, in the order found.
+    const std::vector<ContentProblem>& problems() const;
+    // The scenes the content defines: those built and, staged, those announced.
+    std::vector<std::string> SceneNames() const;
+
     ~ContentLibrary();
 
     SceneObject* Template(const std::string& path) const;

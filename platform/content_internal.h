@@ -21,6 +21,7 @@ struct TypeDesc;
 namespace content_detail {
 
 using json = nlohmann::json;
+class StagedReading;
 
 // A key as one step of a JSON pointer.
 std::string Escape(const std::string& key);
@@ -50,6 +51,11 @@ struct File {
     DataAsset* asset = nullptr;
 };
 
+// Building read files into the engine a slice at a time (content_build.cpp): data assets,
+// then every file's objects, then their fields, then the whole-file checks, then the scenes'
+// registration. Game thread only.
+class BuildSteps;
+
 struct PendingFields {
     const TypeInfo* type;
     void* owner;
@@ -67,11 +73,19 @@ struct ContentLibrary::Impl {
     using PendingFields = content_detail::PendingFields;
 
     Engine* engine = nullptr;
+    ContentLibrary* self = nullptr;
     std::map<std::string, File> files;
     std::vector<std::unique_ptr<DataAsset>> assets;
     std::vector<ContentProblem>* problems = nullptr;
     std::set<ContentProblem> seen;
     std::vector<PendingFields> pending;
+    std::set<std::string> sceneNames;  // of every scene file built so far
+    // While files are read away from the library (content_reading.cpp): the paths of files the
+    // library holds already. A variant whose base is one of them is resolved when it is built.
+    const std::set<std::string>* readEarlier = nullptr;
+    // Reading a part at a time (content_stream.cpp); null when everything was read at once.
+    std::unique_ptr<content_detail::StagedReading> staged;
+    std::vector<ContentProblem> stagedProblems;  // every problem the staged reads found
 
     // Loading and problems (content.cpp).
     static ContentProblem Place(const File& f, const std::string& pointer, std::string message);
@@ -80,11 +94,16 @@ struct ContentLibrary::Impl {
     void Classify(File& f);
     void AllowKeys(const File& f, const json& obj, const std::string& ptr,
                    std::initializer_list<const char*> keys);
-    void CheckControllers();
+    void CheckControllers(const std::set<std::string>& paths);
+    // Reading: parses and classifies texts into `files`, then resolves the variants whose bases
+    // are all here. Needs no engine.
+    void ParseTexts(const std::map<std::string, std::string>& texts);
+    void ResolveVariants();
     void LoadAll(const std::map<std::string, std::string>& texts);
 
     // Template variants (content_variants.cpp).
     static json* FindById(json& obj, const std::string& id, const std::string& ptr, std::string& found);
+    bool BaseReadEarlier(const File& f);
     bool Resolve(File& f);
     void ApplyOverrides(File& f);
 

@@ -40,19 +40,29 @@ void CheckObject(const ContentLibrary& content, const std::string& path, const S
     for (const Transform* child : object.transform().children()) CheckObject(content, path, child->object(), problems);
 }
 
-}  // namespace
-
-void CheckContentRules(const ContentLibrary& content, std::vector<ContentProblem>& problems) {
+void CheckRulesOf(const ContentLibrary& content, std::vector<ContentProblem>& problems,
+                  const std::set<std::string>* only) {
     std::set<std::string> broken;
     for (const auto& p : problems) broken.insert(p.file);
     auto run = [&](const std::string& path, const SceneObject* root) {
-        if (!root) return;
+        if (!root || (only && !only->count(path))) return;
         for (const std::string& source : content.SourceFiles(path))
             if (broken.count(source)) return;
         CheckObject(content, path, *root, problems);
     };
     for (const std::string& path : content.TemplatePaths()) run(path, content.Template(path));
     for (const std::string& path : content.ScenePaths()) run(path, content.SceneRoot(path));
+}
+
+}  // namespace
+
+void CheckContentRules(const ContentLibrary& content, std::vector<ContentProblem>& problems) {
+    CheckRulesOf(content, problems, nullptr);
+}
+
+void CheckContentRules(const ContentLibrary& content, std::vector<ContentProblem>& problems,
+                       const std::set<std::string>& only) {
+    CheckRulesOf(content, problems, &only);
 }
 
 }  // namespace mk

@@ -25,8 +25,24 @@ json* ContentLibrary::Impl::FindById(json& obj, const std::string& id, const std
     return nullptr;
 }
 
+// While a part is read on its own: whether the variant's chain of bases reaches a file the
+// library read earlier (it is resolved when the part is built, beside that base).
+bool ContentLibrary::Impl::BaseReadEarlier(const File& f) {
+    if (!readEarlier) return false;
+    const File* at = &f;
+    for (size_t steps = 0; steps <= files.size(); ++steps) {
+        if (at->kind != FileKind::Variant || !at->doc.at("base").is_string()) return false;
+        const std::string& base = at->doc.at("base").get_ref<const std::string&>();
+        if (readEarlier->count(base)) return true;
+        at = Find(base);
+        if (!at) return false;
+    }
+    return false;
+}
+
 bool ContentLibrary::Impl::Resolve(File& f) {
     if (f.resolved) return !f.broken;
+    if (!f.resolving && BaseReadEarlier(f)) return false;
     if (f.resolving) {
         Problem(f, "/base", "variant bases form a cycle");
         f.broken = true;

@@ -57,15 +57,36 @@ struct EngineOptions {
     bool echoLog = false;  // write log lines to stderr as well
 };
 
+// The work a scene announced by name needs before it can be shown for the first time (its
+// content read and checked). The engine calls it on the game thread only, at the end of frames
+// while a load waits for it; whatever it runs elsewhere is its own business and must not touch
+// the engine. When it finishes well, it has registered the scene (RegisterScene).
+class ScenePreparation {
+public:
+    virtual ~ScenePreparation() = default;
+    // Does a slice of what is left without holding up the frame; how far the whole is, 0 to 1.
+    virtual float Advance() = 0;
+    // Does everything that is left, now.
+    virtual void Finish() = 0;
+    virtual bool finished() const = 0;
+    // Once finished: why the scene cannot be shown ("" when it can).
+    virtual std::string failure() const = 0;
+};
+using ScenePreparer = std::function<std::shared_ptr<ScenePreparation>(const std::string& scene)>;
+
 // Progress of an asynchronous scene load: rises to 0.9 while preparing, holds there until
 // activation is allowed, then the scene switches at the end of that frame and it reads 1.
-// A newer load (asynchronous or not) cancels a pending one: the older handle then reports
-// done and cancelled, and its scene never switches in.
+// A scene that is registered already prepares in two frames; one that is only announced
+// rises with its preparation. A newer load (asynchronous or not) cancels a pending one: the
+// older handle then reports done and cancelled, and its scene never switches in (a
+// preparation under way goes on, for the next load of that scene). A preparation that fails
+// ends the load: done, with the reason in failure(), and the current scene stays.
 class SceneLoad {
 public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool isCancelled() const { return cancelled_; }
+    const std::string& failure() const { return failure_; }
     bool allowActivation = true;
     const std::string& sceneName() const { return name_; }
 
@@ -75,7 +96,9 @@ private:
     float progress_ = 0;
     bool done_ = false;
     bool cancelled_ = false;
+    std::string failure_;
     int framesPrepared_ = 0;
+    std::shared_ptr<ScenePreparation> preparation_;
 };
 
 class Engine {
@@ -157,11 +180,20 @@ public:
 
     // Scenes: a registered scene is a template root whose children are the scene's roots.
     void RegisterScene(const std::string& name, SceneObject* sceneTemplate);
+    // A scene known by name whose template is made when it is first loaded: `prepare` starts
+    // that work. Registering the scene later replaces the announcement.
+    void AnnounceScene(const std::string& name, ScenePreparer prepare);
+    // Registered or announced.
     bool HasScene(const std::string& name) const;
-    std::vector<std::string> SceneNames() const;
+    bool IsSceneReady(const std::string& name) const;  // registered
+    // Makes an announced scene ready now, preparing it in full (a preparation under way is
+    // finished); false, with an error, when it cannot be. A registered scene is ready already.
+    bool PrepareScene(const std::string& name);
+    std::vector<std::string> SceneNames() const;       // registered and announced, by name
     const std::string& sceneName() const { return sceneName_; }
-    // Replaces the current scene at the end of the frame. An unknown name logs an error and
-    // the current scene stays (returns false).
+    // Replaces the current scene at the end of the frame (an announced one is prepared there,
+    // in full, first). An unknown name logs an error that lists the scenes there are, and the
+    // current scene stays (returns false); so does a scene whose preparation fails.
     bool LoadScene(const std::string& name);
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
     // Replaces the current scene right now (start-up, tests). Refused with an error while the
@@ -227,6 +259,10 @@ private:
     void CompactSequences();
     void FlushDeferredDestroys();
     void CancelAsyncLoad(const std::string& why);
+    bool KnowsScene(const std::string& name, const char* doing);
+    std::shared_ptr<ScenePreparation> PreparationOf(const std::string& name);
+    void AdvancePreparations();
+    void AdvanceAsyncLoad();
     void DropOrphanCalls();
     void DestroyAllSequences();
 
@@ -265,6 +301,9 @@ private:
     std::vector<Ref<Object>> deferredImmediate_;
 
     std::map<std::string, Ref<SceneObject>> scenes_;
+    std::map<std::string, ScenePreparer> announcedScenes_;
+    // Preparations under way, by scene; a finished one leaves at the end of the frame.
+    std::map<std::string, std::shared_ptr<ScenePreparation>> preparations_;
     std::string sceneName_;
     std::string pendingScene_;
     std::shared_ptr<SceneLoad> asyncLoad_;

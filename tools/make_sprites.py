@@ -107,7 +107,7 @@ def tap_ring(x, y):
     return [255, 255, 255, int(235 * coverage(d))]
 
 
-# The title picture of the splash screen: a keep with two round-roofed towers on a hill, in a
+# The title picture of the splash screen: a keep between two towers with pointed roofs on a hill, in a
 # badge with a gold rim. Drawn larger than the HUD's sprites, so its edges are thinner.
 TITLE_EDGE = 0.008
 

@@ -156,8 +156,8 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
         const char* error;  // the first error, in full
     };
     const Case cases[] = {
-        {"jump high", "line 1: unknown step 'jump' (steps: store, seed, press, move, release, tap, drag, wait, "
-                      "until, expect, call)"},
+        {"jump high", "line 1: unknown step 'jump' (steps: store, seed, scene, press, move, release, tap, drag, "
+                      "wait, until, expect, call)"},
         {"# set-up\n\nwait minutes 3", "line 3: 'wait' takes 'frames N' or 'seconds S'"},
         {"drag ui A ui B", "line 1: 'drag' takes TARGET -> TARGET [frames N]"},
         {"drag screen 1 1 -> screen 2 2 frames 0", "line 1: 'frames' after a drag takes a whole number of at least 1"},
@@ -186,6 +186,9 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
         {"store Coins", "line 1: 'store' takes a key and a value (store Coins 500)"},
         {"wait frames 1\nstore Coins 5", "line 2: 'store' sets up the run before its first frame, so it must come "
                                          "before every other step"},
+        {"scene", "line 1: 'scene' takes the name of the scene the run starts in (scene SplashScene)"},
+        {"tap ui ReadyButton\nscene SplashScene", "line 2: 'scene' sets up the run before its first frame, so it "
+                                                  "must come before every other step"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -204,6 +207,11 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
     EXPECT_EQ(parsed.steps()[0].frames, 2);
     EXPECT_EQ(parsed.steps()[1].line, 5);
     EXPECT_EQ(parsed.steps()[1].condition.literal.text, "#1");
+    EXPECT_EQ(parsed.startScene(), "");
+
+    const auto atSplash = app::PlayScript::Parse("store Coins 5\nscene SplashScene\nwait frames 1", errors);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(atSplash.startScene(), "SplashScene");
 }
 
 TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
@@ -230,6 +238,10 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
          "expect field ScriptProbe.marks.1 == 8\nexpect field ScriptProbe.next == null",
          {}},
         {"expect field LevelInfo.princess == \"Princess\"\nexpect count ScriptProbe == 3", {}, 3},
+        // A component reference leads on to the fields of what it points to.
+        {"expect field ReferenceManager.gameManager.gamestate == MainMenu\n"
+         "expect field ReferenceManager.levelManager.Levels.0 == \"Level 1\"",
+         {}},
         // Failed checks say what the value was; the script goes on after each.
         {"expect levelCount == 9\nexpect gameState == \"GamePlay\"\nexpect levelCount == 10",
          {"line 1: expected levelCount == 9, but levelCount is 10",
@@ -249,6 +261,12 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
          {"line 1: cannot check field ScriptProbe.nope == 1: ScriptProbe has no reflected field 'nope'"}},
         {"expect field ScriptProbe.marks.2 == 1",
          {"line 1: cannot check field ScriptProbe.marks.2 == 1: ScriptProbe.marks has 2 entries, so no entry 2"}},
+        {"expect field ReferenceManager.gameManager.nope == 1",
+         {"line 1: cannot check field ReferenceManager.gameManager.nope == 1: ReferenceManager.gameManager "
+          "(GameManager) has no reflected field 'nope'"}},
+        {"expect field TowerPickerManager.MyTowerInfo.health == 1",
+         {"line 1: cannot check field TowerPickerManager.MyTowerInfo.health == 1: TowerPickerManager.MyTowerInfo "
+          "points to nothing, so it has no part 'health'"}},
         {"expect field ScriptProbe.hits.0 == 1",
          {"line 1: cannot check field ScriptProbe.hits.0 == 1: ScriptProbe.hits is an integer and has no part '0'"}},
         {"expect field ScriptProbe.hits == 0",
@@ -332,7 +350,9 @@ TEST_F(PlayScriptTest, CallsRunByNameMethodsAsAClickWould) {
     // The game's own error line reaches the report's log.
     EXPECT_TRUE(Play("call GameManager.LoadSceneFunction Nowhere").empty());
     const auto log = Report()["log"];
-    EXPECT_NE(std::find(log.begin(), log.end(), "cannot load scene 'Nowhere': no scene of that name is registered"),
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "cannot load scene 'Nowhere': no scene of that name is registered (the scenes are "
+                        "'GamePlay', 'Loading', 'SplashScene')"),
               log.end())
         << log.dump();
     EXPECT_EQ(Report()["scene"], "GamePlay");

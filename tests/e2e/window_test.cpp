@@ -305,8 +305,8 @@ TEST_P(WindowClickTest, ClickReachesTheGameOnlyOnTheReadyButton) {
     std::string why;
     ASSERT_TRUE(x.Start(*xvfb_, dir_, why)) << why;
 
-    ASSERT_TRUE(game_.Start({MK_BINARY, "play", "--report", "--data-dir", (dir_ / "data").string(), "--content",
-                             content_.string()},
+    ASSERT_TRUE(game_.Start({MK_BINARY, "play", "--scene", "GamePlay", "--report", "--data-dir",
+                             (dir_ / "data").string(), "--content", content_.string()},
                             GameEnvironment(x.display()), dir_ / "game.out", dir_ / "game.err"));
     ASSERT_TRUE(WaitUntilPlaying(90s)) << "the game is not playing; exit status "
                                         << game_.Exited().value_or(-1) << "\n" << Log();
@@ -359,5 +359,38 @@ TEST_P(WindowClickTest, ClickReachesTheGameOnlyOnTheReadyButton) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, WindowClickTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A player's start in a real window: the splash, then the loading screen while the game scene is
+// read beside the frames, then the level's main menu. Four game frames a shown frame, so a slow
+// machine still gets through the splash's seconds of game time in a few seconds.
+TEST(WindowStart, APlayersStartReachesTheMainMenu) {
+    const auto xvfb = FindOnPath("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    const fs::path dir = fs::temp_directory_path() / ("mergekeep-window-start-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(*xvfb, dir, why)) << why;
+    Child game;
+    ASSERT_TRUE(game.Start({MK_BINARY, "play", "--speed", "4", "--report", "--data-dir", (dir / "data").string()},
+                           GameEnvironment(x.display()), dir / "game.out", dir / "game.err"));
+    auto log = [&] { return "game stderr:\n" + ReadFile(dir / "game.err") + "\ngame stdout:\n" + ReadFile(dir / "game.out"); };
+    const auto end = Clock::now() + 90s;
+    while (Clock::now() < end && !game.Exited() &&
+           ReadFile(dir / "game.err").find("mergekeep: playing in a") == std::string::npos)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(8s);  // 2 s of splash and 1 s of the loading screen, at four times the speed
+    game.Signal(SIGTERM);
+    const auto status = game.Wait(60s);
+    ASSERT_TRUE(status) << "the game did not close on SIGTERM\n" << log();
+    ASSERT_EQ(*status, 0) << log();
+    nlohmann::json report;
+    ASSERT_NO_THROW(report = mk::testing::LastJsonLine(ReadFile(dir / "game.out"))) << log();
+    EXPECT_EQ(report["scene"], "GamePlay") << log();
+    EXPECT_EQ(report["gameState"], "MainMenu");
+    EXPECT_EQ(report["announcedLevel"], 1);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
 
 }  // namespace

@@ -83,6 +83,10 @@ const Named kNamed[] = {
     {"CustomAnaltyics", "LevelCompleteAnaltyics", M, 2}, {"CustomAnaltyics", "GameRetryAnaltyics", M, 2},
     {"CustomAnaltyics", "LevelFailedAnaltyics", M, 2}, {"CustomAnaltyics", "CustomEvent", M, 2},
     {"CustomAnaltyics", "CustomEvent", M, 1},
+    // Splash and loading screens.
+    {"SplashScript", "SceneName", F}, {"SplashScript", "DelayTime", F}, {"SplashScript", "NextSceneLoad", M, 0},
+    {"SplashScript", "RetryScene", M, 0}, {"Loading", "SceneToLoad", F}, {"Loading", "FillBar", F},
+    {"Loading", "FirstScene", F}, {"Loading", "LoadGamePlayScene", M, 0},
     // Wallet.
     {"GameCurrencyHandler", "Coins", F}, {"GameCurrencyHandler", "UI", F},
     {"GameCurrencyHandler", "AddToCoins", M, 1}, {"GameCurrencyHandler", "UpdateUI", M, 0},

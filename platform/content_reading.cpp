@@ -1,0 +1,183 @@
+#include "platform/content_reading.h"
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/content_stream.h"  // the library's parts, complete
+#include "platform/data_asset.h"
+
+namespace mk::content_detail {
+
+std::set<std::string> ListContent(const std::filesystem::path& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+        out.insert(std::filesystem::relative(it->path(), dir).generic_string());
+    }
+    return out;
+}
+
+bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "the file cannot be read";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+namespace {
+
+// Follows the parse only as far as the top level's "scene" string, then stops it.
+class SceneNameFinder : public nlohmann::json_sax<json> {
+public:
+    std::optional<std::string> name;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t& s) override {
+        if (depth_ == 1 && atSceneKey_) {
+            name = s;
+            return false;  // found: the rest need not be parsed
+        }
+        return Value();
+    }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        atSceneKey_ = depth_ == 1 && k == "scene";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool Value() {
+        atSceneKey_ = false;
+        return true;
+    }
+    bool Open() {
+        atSceneKey_ = false;
+        ++depth_;
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+    bool atSceneKey_ = false;
+};
+
+// Every string in a document whose path part (before any '#') is a listed file.
+void CollectReferences(const json& j, const std::set<std::string>& listing, std::vector<std::string>& out) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        const std::string path = s.substr(0, s.find('#'));
+        if (path.size() > 5 && path.ends_with(".json") && listing.count(path)) out.push_back(path);
+    } else if (j.is_structured()) {
+        for (const json& v : j) CollectReferences(v, listing, out);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> SceneNameOf(const std::string& text) {
+    SceneNameFinder finder;
+    json::sax_parse(text, &finder);
+    return finder.name;
+}
+
+void ReadProgress::Queued() {
+    std::lock_guard lock(mutex_);
+    ++now_.known;
+}
+
+void ReadProgress::Read() {
+    {
+        std::lock_guard lock(mutex_);
+        ++now_.read;
+    }
+    changed_.notify_all();
+}
+
+void ReadProgress::Ended() {
+    {
+        std::lock_guard lock(mutex_);
+        now_.ended = true;
+    }
+    changed_.notify_all();
+}
+
+ReadProgress::Now ReadProgress::now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+ReadProgress::Now ReadProgress::WaitFor(int files) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return now_.read >= files || now_.ended; });
+    return now_;
+}
+
+ReadProgress::Now ReadProgress::WaitForEnd() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return now_.ended; });
+    return now_;
+}
+
+ReadPart ReadContentPart(const PartRequest& request, ReadProgress& progress) {
+    // A library of its own, with no engine: it parses, classifies and resolves into its own
+    // files and problems. Bases read earlier are left for the game thread to resolve.
+    ContentLibrary::Impl part;
+    ReadPart out;
+    part.problems = &out.problems;
+    part.readEarlier = &request.earlier;
+
+    std::deque<std::string> queue;
+    std::set<std::string> queued;
+    auto want = [&](const std::string& path) {
+        if (request.earlier.count(path) || !queued.insert(path).second) return;
+        queue.push_back(path);
+        progress.Queued();
+    };
+    if (request.everything)
+        for (const std::string& path : request.listing) want(path);
+    for (const std::string& path : request.roots) want(path);
+
+    while (!queue.empty() && !progress.stopped()) {
+        const std::string path = queue.front();
+        queue.pop_front();
+        std::string text, why;
+        if (!ReadText(request.dir / path, text, why)) {
+            out.problems.push_back({path, "", why});
+        } else {
+            part.ParseTexts({{path, text}});
+            const File& f = part.files[path];
+            if (!f.broken) {
+                std::vector<std::string> refs;
+                CollectReferences(f.doc, request.listing, refs);
+                for (const std::string& ref : refs) want(ref);
+            }
+        }
+        progress.Read();
+    }
+    part.ResolveVariants();
+    out.files = std::move(part.files);
+    return out;
+}
+
+}  // namespace mk::content_detail
