@@ -375,10 +375,15 @@ void Engine::CancelAsyncLoad(const std::string& why) {
 
 std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
     if (!KnowsScene(name, "load")) return nullptr;
+    std::shared_ptr<ScenePreparation> prep;
+    if (!IsSceneReady(name) && !(prep = PreparationOf(name))) {
+        log_.Error("cannot load scene '" + name + "': nothing prepares it");
+        return nullptr;
+    }
     CancelAsyncLoad("a load of '" + name + "' was asked for");
     asyncLoad_ = std::make_shared<SceneLoad>();
     asyncLoad_->name_ = name;
-    if (!IsSceneReady(name)) asyncLoad_->preparation_ = PreparationOf(name);
+    asyncLoad_->preparation_ = std::move(prep);
     return asyncLoad_;
 }
 

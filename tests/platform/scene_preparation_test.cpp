@@ -162,6 +162,16 @@ TEST_F(ScenePreparations, APreparationDoneInItsFirstSliceReportsNineTenthsAtOnce
     EXPECT_FALSE(load->isDone());
 }
 
+TEST_F(ScenePreparations, AnnouncedButNeverMadeIsAnErrorAndTheCurrentSceneStays) {
+    engine.AnnounceScene("Ghost", [](const std::string&) { return std::shared_ptr<mk::ScenePreparation>(); });
+    EXPECT_EQ(engine.LoadSceneAsync("Ghost"), nullptr);
+    EXPECT_FALSE(engine.LoadSceneNow("Ghost"));
+    ASSERT_TRUE(engine.LoadScene("Ghost"));  // known by name; found out at the end of the frame
+    engine.RunFrames(3);
+    EXPECT_EQ(engine.sceneName(), "Start");
+    EXPECT_TRUE(engine.log().Contains("cannot load scene 'Ghost': nothing prepares it", mk::LogLevel::Error));
+}
+
 TEST_F(ScenePreparations, AnUnknownNameListsTheScenesThereAre) {
     Announce("GamePlay", 2);
     EXPECT_FALSE(engine.LoadScene("Gameplay"));
