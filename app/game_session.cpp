@@ -321,7 +321,7 @@ Json MissilesJson(Engine& engine) {
             int active = 0;
             for (const Ref<SceneObject>& missile : shooter->pooledObjects)
                 if (missile && missile->activeInHierarchy()) ++active;
-            out.push_back(Json{{"owner", tower ? tower->object().name() : o.name()},
+            out.push_back(Json{{"name", tower ? tower->object().name() : o.name()},
                                {"shooter", shooter->type().name},
                                {"size", shooter->pooledObjects.size()},
                                {"active", active}});

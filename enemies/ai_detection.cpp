@@ -52,6 +52,10 @@ void AiDetection::OnTriggerEnter(Collider& other) {
     if (aiInfo) TurnToAreaEntered(*aiInfo, aiController.get(), other);
 }
 
+void AiDetection::OnTriggerLeave(Collider& other) {
+    if (aiInfo) TurnBackToAreaLeft(*aiInfo, aiController.get(), other);
+}
+
 void AiDetection::OnTriggerStay(Collider& other) {
     if (!aiInfo || !InAttackAreaDuringFight(other)) return;
     Animator* anim = aiInfo->anim.get();

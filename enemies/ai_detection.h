@@ -20,6 +20,7 @@ public:
     void OnDisable() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
     void OnCollision(const Collision& collision) override;
 
     void GetDamage(float damage);

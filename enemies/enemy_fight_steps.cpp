@@ -41,6 +41,19 @@ void TurnToAreaEntered(AiInfo& info, AiController* controller, Collider& other) 
     }
 }
 
+void TurnBackToAreaLeft(const AiInfo& info, AiController* controller, Collider& other) {
+    SceneObject& area = other.object();
+    if (!controller || !info.isAlive) return;
+    const SceneObject* target = info.currnetEnemy.get();
+    if (!target || !target->activeInHierarchy()) return;
+    if (area.tag() == Tags::TowerAreaDetector) {
+        const TowerInfo* tower = area.GetComponentInParent<TowerInfo>();
+        if (tower && &tower->object() == target && tower->isAlive) controller->SetTarget(&area.transform());
+    } else if (area.tag() == Tags::Princess && &area == target) {
+        controller->SetTarget(&area.transform());
+    }
+}
+
 bool InAttackAreaDuringFight(const Collider& other) {
     ReferenceManager* r = Registry();
     GameManager* game = r ? r->gameManager.get() : nullptr;

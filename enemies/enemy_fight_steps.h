@@ -17,6 +17,12 @@ class AiController;
 // The princess's area: she becomes the target and the enemy turns to her. Both tests run.
 void TurnToAreaEntered(AiInfo& info, AiController* controller, Collider& other);
 
+// Walking out of the area of the target it turned to (a tower still standing, or the
+// princess) turns the enemy back to that area. An enemy only ever walks straight ahead, so
+// one that slid off a tower's corner or round another enemy would otherwise walk past its
+// target and off the ground, and the level could never end.
+void TurnBackToAreaLeft(const AiInfo& info, AiController* controller, Collider& other);
+
 // True while the fight runs and `other` is an attack area.
 bool InAttackAreaDuringFight(const Collider& other);
 

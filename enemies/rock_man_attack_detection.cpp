@@ -43,6 +43,10 @@ void RockManAttackDetection::OnTriggerEnter(Collider& other) {
     if (aiInfo) TurnToAreaEntered(*aiInfo, aiController.get(), other);
 }
 
+void RockManAttackDetection::OnTriggerLeave(Collider& other) {
+    if (aiInfo) TurnBackToAreaLeft(*aiInfo, aiController.get(), other);
+}
+
 // The throw start: every physics step in an attack area, the hand turns to the target and the
 // attack animation is asked for again; the animation itself sets the pace of the throws.
 void RockManAttackDetection::OnTriggerStay(Collider& other) {

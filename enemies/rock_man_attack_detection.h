@@ -20,6 +20,7 @@ public:
     void OnCollision(const Collision& collision) override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
 
     void GetDamage(float damage);
     void ShootRock();

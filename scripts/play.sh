@@ -22,18 +22,25 @@ mkdir -p build/screenshots
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-# scripts/first_fight.txt places the hand's towers, merges two, presses READY and lets the
-# fight run; its checks fail the run when the board does not do what a player expects.
+# scripts/first_fight.txt places the hand's towers, merges two, presses READY and plays the
+# fight to its end; its checks fail the run when the game does not do what a player expects.
 status=0
 output=$("$game" run --headless --script scripts/first_fight.txt --data-dir "$data" "$@") || status=$?
 report=$(tail -n 1 <<<"$output")
 echo "$report"
-state=$(grep -o '"gameState":"[A-Za-z]*"' <<<"$report" | cut -d'"' -f4)
-towers=$(grep -o '"liveTowers":[0-9]*' <<<"$report" | cut -d: -f2)
-echo "mergekeep: the first level stands at: ${state:-unknown}, with ${towers:-no} tower(s) on the board" >&2
+outcome=$(grep -o '"outcome":{"state":"[a-z]*"' <<<"$report" | cut -d'"' -f6)
+kills=$(grep -o '"kills":[0-9]*' <<<"$report" | cut -d: -f2)
+coins=$(grep -o '"coins":[0-9]*' <<<"$report" | cut -d: -f2)
+case "$outcome" in
+  complete) said="won" ;;
+  over) said="lost: the princess died" ;;
+  *) said="not decided" ;;
+esac
+echo "mergekeep: the first level was $said (${kills:-0} enemies killed, ${coins:-0} coins)" >&2
+# The picture is taken mid-fight, with the first shots in the air (scripts/fight_picture.txt).
 shot=0
-"$game" screenshot --script scripts/first_fight.txt --out build/screenshots/play.png || shot=$?
-echo "mergekeep: the picture is in build/screenshots/play.png" >&2
+"$game" screenshot --script scripts/fight_picture.txt --out build/screenshots/play.png || shot=$?
+echo "mergekeep: the picture of the fight is in build/screenshots/play.png" >&2
 if [ "$status" -ne 0 ] || [ "$shot" -ne 0 ]; then
   echo "mergekeep: the first level did not play as scripts/first_fight.txt expects (see scriptErrors above)" >&2
   exit 1

@@ -49,7 +49,7 @@ CLUB_HIT_MIN = [-0.2, 0.5, 0.25]
 CLUB_HIT_MAX = [0.5, 1.4, 1.05]
 WEAPON_TILT = [75, 0, 0]  # the weapons point forward and a little up from the hand
 
-PRINCESS_AREA_RADIUS = 2.5         # enemies this close turn to her
+PRINCESS_AREA_RADIUS = 4.5         # enemies this close turn to her (and turn back when they walk out)
 PRINCESS_ATTACK_AREA_RADIUS = 1.3  # an enemy against her box stands inside it
 PRINCESS_AREA_CENTER = [0, 0.9, 0]  # the volumes sit at her feet, their spheres at her middle,
                                     # so an enemy turning to them does not tilt
@@ -68,8 +68,8 @@ ROCK_MASS = 1.0
 # bursts on the ground, so the step's stride counts too: faster is not always further.
 ROCK_THROW_SPEED = 22.0
 ROCK_POOL = 3
-ROCK_DAMAGE = 5.0
-ROCK_BLAST_RADIUS = 2.5
+ROCK_DAMAGE = 4.0
+ROCK_BLAST_RADIUS = 4.0
 
 MELEE_VARIANTS = {
     # kind file: (weapon look shown, material overrides of the club look)
