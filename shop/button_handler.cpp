@@ -11,6 +11,7 @@
 #include "flow/saturating.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/reflect.h"
 #include "platform/ui.h"
 #include "platform/ui_rect.h"
@@ -57,6 +58,22 @@ void ButtonHandler::OnFirstFrame() {
 
 void ButtonHandler::ShowCount() {
     if (UIText* label = noOfTowersText.get()) label->text = std::to_string(noOfTowers);
+}
+
+void ButtonHandler::OnPointerEnter() {
+    // A finger carrying a picked picture to the board may slide across other buttons of the
+    // hand on its way: it keeps the kind it carries. A mouse passing over with its button up,
+    // or a finger coming down right here, picks as before.
+    const InputModule* input = engine().module<InputModule>();
+    const bool dragging = input && input->pointerHeld() && !input->pointerPressed();
+    if (dragging && PickUnderWay()) return;
+    Pick(true);
+}
+
+bool ButtonHandler::PickUnderWay() {
+    ReferenceManager* registry = ReferenceManager::instance.get();
+    const TowerPlacementRaycastController* placement = registry ? registry->TowerPlacementRaycastController.get() : nullptr;
+    return placement && placement->canPlaceTower;
 }
 
 void ButtonHandler::Pick(bool entered) {

@@ -31,7 +31,7 @@ public:
 
     void OnFirstFrame() override;
     void OnFrame() override;
-    void OnPointerEnter() override { Pick(true); }
+    void OnPointerEnter() override;
     void OnPointerPress() override { Pick(false); }
 
     void DecrementInTowerCounter();
@@ -41,6 +41,7 @@ public:
 
 private:
     void Pick(bool entered);
+    static bool PickUnderWay();  // a kind of the hand is picked and follows the pointer
     void ShowCount();
 };
 

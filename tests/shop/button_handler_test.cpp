@@ -2,6 +2,10 @@
 // entering or pressing, the picture that follows the pointer, and the two hand-wide events.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "board/board_scene.h"
 #include "flow/game_data.h"
 
@@ -136,6 +140,45 @@ TEST_F(HandTest, ThePickedPictureHangsAboveThePointerUntilTheRelease) {
     const vec2 home = vec2(cannonButton->object().GetComponent<UIRect>()->screenPosition());
     EXPECT_EQ(vec2(cannonButton->pickedImage->screenPosition()), home);
     EXPECT_FALSE(cannonButton->pickedImage->object().activeSelf());
+}
+
+// On its way from the hand to the board a finger may slide across other buttons of the hand:
+// it keeps the kind it carries. A mouse passing over with its button up picks each in turn.
+TEST_F(HandTest, AFingerCarryingAPickedKindKeepsItAcrossTheOtherButtons) {
+    struct Case {
+        const char* name;
+        std::function<void()> slide;
+        std::vector<std::string> board;
+        std::string cannonsLeft;
+        std::string archersLeft;
+    };
+    const vec2 cannonAt = ButtonCentre(cannonButton);
+    const vec2 archersAt = ButtonCentre(archersButton);
+    const vec2 finger = FingerBelowTile(1, 1);
+    const Case cases[] = {
+        {"a finger from the cannon button across the archers button",
+         [&] { pointer->Press(cannonAt).MoveTo(archersAt, 3).MoveTo(finger, 5).Release(); },
+         {"-", "-", "-", "-", "Cannon 0", "-", "-", "-", "-"}, "1", "2"},
+        {"a finger from the archers button across the cannon button",
+         [&] { pointer->Press(archersAt).MoveTo(cannonAt, 3).MoveTo(finger, 5).Release(); },
+         {"-", "-", "-", "-", "Archers 0", "-", "-", "-", "-"}, "2", "1"},
+        {"a mouse passing over both buttons, then clicking the board",
+         [&] {
+             pointer->SetLeavesOnRelease(false);
+             pointer->MoveTo(cannonAt).MoveTo(archersAt, 3).MoveTo(finger, 5).Press(finger).Release();
+         },
+         {"-", "-", "-", "-", "Archers 0", "-", "-", "-", "-"}, "2", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(2, 2, 3);
+        c.slide();
+        Play();
+        EXPECT_EQ(Board(), c.board);
+        EXPECT_EQ(Label(cannonButton), c.cannonsLeft);
+        EXPECT_EQ(Label(archersButton), c.archersLeft);
+        EXPECT_FALSE(placement->canPlaceTower);
+    }
 }
 
 }  // namespace
