@@ -5,6 +5,8 @@
 // the gallery checks, and the towers a merge makes burst where they appear.
 #include <gtest/gtest.h>
 
+#include "support/shipped_content.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -48,19 +50,8 @@ bool InMask(int32_t mask, int layer) { return (static_cast<uint32_t>(mask) >> la
 
 class BoardContent : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterGameTypes();
-        engine = new Engine;
-        std::vector<ContentProblem> problems;
-        content = ContentLibrary::LoadDirectory(*engine, MK_CONTENT_DIR, problems).release();
-        loadProblem = problems.empty() ? "" : problems.front().ToString();
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-        delete engine;
-        engine = nullptr;
-    }
+    static void SetUpTestSuite() { testing::LoadShippedContent(engine, content, loadProblem); }
+    static void TearDownTestSuite() { testing::UnloadShippedContent(engine, content); }
     void SetUp() override {
         ASSERT_EQ(loadProblem, "");
         ASSERT_NE(content->SceneRoot(kScene), nullptr);

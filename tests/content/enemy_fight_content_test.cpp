@@ -4,6 +4,8 @@
 // at its hand.
 #include <gtest/gtest.h>
 
+#include "support/shipped_content.h"
+
 #include <string>
 #include <vector>
 
@@ -40,19 +42,8 @@ constexpr int kRockLayer = 19;
 
 class EnemyFightContent : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterGameTypes();
-        engine = new Engine;
-        std::vector<ContentProblem> problems;
-        content = ContentLibrary::LoadDirectory(*engine, MK_CONTENT_DIR, problems).release();
-        loadProblem = problems.empty() ? "" : problems.front().ToString();
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-        delete engine;
-        engine = nullptr;
-    }
+    static void SetUpTestSuite() { testing::LoadShippedContent(engine, content, loadProblem); }
+    static void TearDownTestSuite() { testing::UnloadShippedContent(engine, content); }
     void SetUp() override {
         ASSERT_EQ(loadProblem, "");
         ASSERT_NE(content->AssetAs<AllAiContainerScriptableObj>(kCatalogue), nullptr);

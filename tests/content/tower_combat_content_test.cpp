@@ -6,6 +6,8 @@
 // strong in damage, rate and range, and stronger in one of them.
 #include <gtest/gtest.h>
 
+#include "support/shipped_content.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -87,19 +89,8 @@ struct Strength {
 
 class TowerCombatContent : public ::testing::TestWithParam<TowerCase> {
 protected:
-    static void SetUpTestSuite() {
-        RegisterGameTypes();
-        engine = new Engine;
-        std::vector<ContentProblem> problems;
-        content = ContentLibrary::LoadDirectory(*engine, MK_CONTENT_DIR, problems).release();
-        loadProblem = problems.empty() ? "" : problems.front().ToString();
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-        delete engine;
-        engine = nullptr;
-    }
+    static void SetUpTestSuite() { testing::LoadShippedContent(engine, content, loadProblem); }
+    static void TearDownTestSuite() { testing::UnloadShippedContent(engine, content); }
     void SetUp() override { ASSERT_EQ(loadProblem, ""); }
 
     static bool LayersMeet(int a, int b) {
