@@ -170,3 +170,16 @@ def dumps(value, indent=0):
         items = ["%s  %s" % (pad, dumps(v, indent + 1)) for v in value]
         return "[\n" + ",\n".join(items) + "\n" + pad + "]"
     return json.dumps(value)
+
+
+def merge_override(overrides, ident, change):
+    """Merges `change` into a variant's override of object `ident`: component fields join the
+    fields already overridden, other keys replace theirs."""
+    target = overrides.setdefault(ident, {})
+    for key, value in change.items():
+        if key == "components":
+            comps = target.setdefault("components", {})
+            for ctype, fields in value.items():
+                comps.setdefault(ctype, {}).update(fields)
+        else:
+            target[key] = value

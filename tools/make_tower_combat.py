@@ -158,15 +158,6 @@ def merge_object(target, generated):
     return target
 
 
-def merge_override(overrides, ident, change):
-    target = overrides.setdefault(ident, {})
-    for key, value in change.items():
-        if key == "components":
-            comps = target.setdefault("components", {})
-            for ctype, fields in value.items():
-                comps.setdefault(ctype, {}).update(fields)
-        else:
-            target[key] = value
 
 
 def point_in_tower(tree, ident):
@@ -224,7 +215,7 @@ def write_missile_variant(path, base, name, component, damage, radius, content):
         fields["explosionAreaRadius"] = radius
     doc = read(path, content) or {}
     overrides = doc.get("overrides", {})
-    merge_override(overrides, "missile", {"name": name, "components": {component: fields}})
+    ct.merge_override(overrides, "missile", {"name": name, "components": {component: fields}})
     write(path, {"base": base, "overrides": overrides}, content)
 
 
@@ -400,14 +391,14 @@ def arm_upgrade(stem, level, content):
     if doc is None or "overrides" not in doc:
         raise SystemExit("%s is missing: run tools/make_towers.py first" % path)
     overrides = doc["overrides"]
-    merge_override(overrides, "range", {"components": {
+    ct.merge_override(overrides, "range", {"components": {
         "SphereCollider": {"radius": fight.range[level]},
         fight.shooter: {"objectToPool": missile_path(fight.missile, level), "timeToShoot": fight.interval[level]},
     }})
-    merge_override(overrides, "detectionArea", {"components": {
+    ct.merge_override(overrides, "detectionArea", {"components": {
         "SphereCollider": {"radius": fight.range[level] + DETECTION_MARGIN}}})
     if fight.shooter in TURNED_PART_FIELD:
-        merge_override(overrides, "launchPoint", {"position": launch_point(stem, fight, level, content)})
+        ct.merge_override(overrides, "launchPoint", {"position": launch_point(stem, fight, level, content)})
     # The fight's entries last, whatever order make_towers.py left the look's in.
     for ident in [i for i in overrides if i in OWNED_IDS]:
         overrides[ident] = overrides.pop(ident)

@@ -248,14 +248,7 @@ def upgraded(stem, kind, shown, level, health, content):
             else:
                 del overrides[ident]
     for ident, change in model_overrides(stem, level, content).items():
-        target = overrides.setdefault(ident, {})
-        for key, value in change.items():
-            if key == "components":
-                comps = target.setdefault("components", {})
-                for ctype, fields in value.items():
-                    comps.setdefault(ctype, {}).update(fields)
-            else:
-                target[key] = value
+        ct.merge_override(overrides, ident, change)
     # The records: this level's data asset and health, its collider, and the merge effect.
     tree = ct.resolve(model_path(stem, level), content)
     size, center = collider_of(tree)
