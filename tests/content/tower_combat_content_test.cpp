@@ -323,9 +323,18 @@ TEST_P(TowerCombatContent, AimsWithAPartOfItsLookOrReleasesShotsFromItsUnitsAnim
     EXPECT_GT(bones, 1);
 }
 
-TEST_P(TowerCombatContent, AMergeNeverWeakensAndAlwaysStrengthensTheTower) {
+// The merged towers: every shooting kind at levels 1 and 2, each beside the level below it.
+class TowerMerge : public TowerCombatContent {};
+
+std::vector<TowerCase> MergedShooters() {
+    std::vector<TowerCase> out;
+    for (const TowerCase& c : AllTowers())
+        if (c.shooter != Shooter::None && c.level > 0) out.push_back(c);
+    return out;
+}
+
+TEST_P(TowerMerge, NeverWeakensAndAlwaysStrengthensTheTower) {
     const TowerCase& c = GetParam();
-    if (c.shooter == Shooter::None || c.level == 0) GTEST_SKIP() << "no shooter, or nothing below it";
     TowerCase below = c;
     below.level -= 1;
     const SceneObject* lower = content->Template(PathOf(below));
@@ -347,10 +356,12 @@ TEST_P(TowerCombatContent, AMergeNeverWeakensAndAlwaysStrengthensTheTower) {
     EXPECT_TRUE(stronger) << "a merge the player cannot feel";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTower, TowerCombatContent, ::testing::ValuesIn(AllTowers()),
-                         [](const ::testing::TestParamInfo<TowerCase>& info) {
-                             return std::string(info.param.stem) + "_" + std::to_string(info.param.level);
-                         });
+std::string TowerName(const ::testing::TestParamInfo<TowerCase>& info) {
+    return std::string(info.param.stem) + "_" + std::to_string(info.param.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTower, TowerCombatContent, ::testing::ValuesIn(AllTowers()), TowerName);
+INSTANTIATE_TEST_SUITE_P(EveryMerge, TowerMerge, ::testing::ValuesIn(MergedShooters()), TowerName);
 
 }  // namespace
 }  // namespace mk::game
