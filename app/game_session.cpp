@@ -130,6 +130,13 @@ void PrintProblems(const GameSession& session) {
 bool GameSession::StartScene(const std::string& name) { return ok() && engine_->LoadSceneNow(name) && ok(); }
 
 namespace {
+// Stored strings, log lines and script lines come from outside the game and may hold bytes that
+// are not UTF-8 (a store file edited by hand); they show as U+FFFD here, while the store keeps
+// the bytes as they are.
+std::string JsonText(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json StoreJson(const KeyValueStore& store) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const auto& e : store.Entries()) {
@@ -140,7 +147,7 @@ nlohmann::ordered_json StoreJson(const KeyValueStore& store) {
 }
 }  // namespace
 
-std::string DumpStore(const KeyValueStore& store) { return StoreJson(store).dump(); }
+std::string DumpStore(const KeyValueStore& store) { return JsonText(StoreJson(store)); }
 
 // The report's "enemies" (in spawn order) and "princess".
 namespace {
@@ -448,7 +455,7 @@ nlohmann::ordered_json ReportJson(Engine& engine, uint64_t framesRun, const std:
 }
 
 std::string BuildReport(Engine& engine, uint64_t framesRun, const std::vector<std::string>& scriptErrors) {
-    return ReportJson(engine, framesRun, scriptErrors).dump();
+    return JsonText(ReportJson(engine, framesRun, scriptErrors));
 }
 
 }  // namespace mk::app

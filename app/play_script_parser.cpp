@@ -1,6 +1,7 @@
 // Reading a play script: each line becomes one step, or a "line N: ..." sentence saying why it
 // could not (the format is in README.md, "Play scripts").
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,35 @@ struct Token {
 bool IsOp(const Token& t) {
     return !t.quoted && (t.text == "==" || t.text == "!=" || t.text == "<" || t.text == "<=" ||
                          t.text == ">" || t.text == ">=");
+}
+
+// The first byte of `line` that does not belong to well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or npos. A script is text: such a byte is a broken line.
+size_t FirstNonUtf8Byte(const std::string& line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        size_t more = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range of the byte after the lead
+        if (b < 0x80) more = 0;
+        else if (b >= 0xC2 && b <= 0xDF) more = 1;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else return i;
+        for (size_t k = 1; k <= more; ++k) {
+            if (i + k >= line.size()) return i;
+            const auto c = static_cast<unsigned char>(line[i + k]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return i;
+        }
+        i += more + 1;
+    }
+    return std::string::npos;
 }
 
 CompareOp OpOf(const std::string& s) {
@@ -430,6 +460,13 @@ PlayScript PlayScript::Parse(const std::string& text, std::vector<std::string>& 
         std::vector<Token> tokens;
         std::string error;
         const std::string where = "line " + std::to_string(number) + ": ";
+        if (const size_t bad = FirstNonUtf8Byte(line); bad != std::string::npos) {
+            char shown[8];
+            std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned char>(line[bad]));
+            errors.push_back(where + "byte " + shown + " at column " + std::to_string(bad + 1) +
+                             " is not UTF-8 text (save the script as UTF-8)");
+            continue;
+        }
         if (!Tokenize(line, tokens, error)) {
             errors.push_back(where + error);
             continue;

@@ -108,7 +108,7 @@ Val FromJson(const ordered_json& j) {
         v.text = j.get<std::string>();
     } else {
         v.kind = Val::Kind::Other;
-        v.text = j.dump();
+        v.text = j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);  // stored text may not be UTF-8
     }
     return v;
 }

@@ -11,7 +11,8 @@ std::string RecordToJson(const TypeInfo& type, const void* record) {
     nlohmann::ordered_json obj = nlohmann::ordered_json::object();
     void* fields = const_cast<void*>(record);  // the accessors take a mutable record; this only reads
     for (const auto& f : type.fields) obj[f.name] = EncodeValue(*f.type, f.access(fields));
-    return obj.dump();
+    // A string field may hold bytes that are not UTF-8; they become U+FFFD rather than abort.
+    return obj.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool RecordFromJson(const TypeInfo& type, void* record, const std::string& text, std::string& error) {

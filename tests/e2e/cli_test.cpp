@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "board/tower_type.h"
+#include "platform/log.h"
+#include "platform/store.h"
 #include "support/run_binary.h"
 #include <nlohmann/json.hpp>
 
@@ -79,6 +81,42 @@ TEST_F(CliTest, ProgressEditedWithTheStoreCommandSurvivesIntoTheNextRun) {
     EXPECT_EQ(dumped, report["store"]);
     const auto reset = RunGame("store reset " + DataDir());
     EXPECT_EQ(LastJsonLine(reset.out), nlohmann::json::object());
+}
+
+// One byte that is not UTF-8 (a value set from a shell, a store file edited by hand) shows as
+// U+FFFD in every dump and report, and the store keeps the byte itself.
+TEST_F(CliTest, AStoredStringThatIsNotUtf8DumpsAndRuns) {
+    ASSERT_EQ(RunGame("store set Name '\xff' --string " + DataDir()).status, 0);
+    const std::string replacement = "\uFFFD";
+
+    const Result dump = RunGame("store dump " + DataDir());
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    EXPECT_EQ(LastJsonLine(dump.out)["Name"], replacement);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Result r = RunGame("run --headless --frames 5 " + DataDir());
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto report = LastJsonLine(r.out);
+        EXPECT_EQ(report["store"]["Name"], replacement);
+        EXPECT_EQ(report["gameState"], "MainMenu");
+    }
+
+    mk::Log log;
+    const auto store = mk::KeyValueStore::OpenFile(mk::StoreFileIn(dir / "data"), log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetString("Name"), "\xff");
+}
+
+TEST_F(CliTest, AScriptLineThatIsNotUtf8IsAScriptError) {
+    const fs::path script = dir / "broken.txt";
+    std::ofstream(script) << "wait frames 2\nexpect gameState == \"Main\xffMenu\"\n";
+    const Result r = RunGame("run --headless --script " + script.string() + " " + DataDir());
+    EXPECT_EQ(r.status, 1) << r.out;
+    const auto report = LastJsonLine(r.out);
+    EXPECT_GE(report["frames"], 2);  // the rest of the script still ran
+    EXPECT_EQ(report["scriptErrors"],
+              nlohmann::json::array({"line 2: byte 0xFF at column 26 is not UTF-8 text (save the script as UTF-8)"}));
 }
 
 TEST_F(CliTest, ValidateListsEveryProblemWithFileAndPointer) {

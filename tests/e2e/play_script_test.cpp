@@ -187,6 +187,8 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
         {"wait frames 1\nstore Coins 5", "line 2: 'store' sets up the run before its first frame, so it must come "
                                          "before every other step"},
         {"scene", "line 1: 'scene' takes the name of the scene the run starts in (scene SplashScene)"},
+        {"wait frames 1\nexpect store.Name == \"\xff\"", "line 2: byte 0xFF at column 23 is not UTF-8 text (save the "
+                                                      "script as UTF-8)"},
         {"tap ui ReadyButton\nscene SplashScene", "line 2: 'scene' sets up the run before its first frame, so it "
                                                   "must come before every other step"},
     };
@@ -212,6 +214,35 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
     const auto atSplash = app::PlayScript::Parse("store Coins 5\nscene SplashScene\nwait frames 1", errors);
     EXPECT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(atSplash.startScene(), "SplashScene");
+}
+
+// Only well-formed UTF-8 is text: a stray byte, a cut or overlong sequence or a surrogate breaks
+// its line, with the first bad byte named; letters of any language read as they are.
+TEST_F(PlayScriptTest, LinesThatAreNotUtf8AreRefusedAtTheirFirstBadByte) {
+    struct Case {
+        std::string bytes;  // inside a quoted literal that starts at column 23
+        std::string error;  // "" when the line is read
+    };
+    const Case cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8f\xb0", ""},
+        {"a\xff", "byte 0xFF at column 24"},
+        {"\x80", "byte 0x80 at column 23"},
+        {"\xc0\xaf", "byte 0xC0 at column 23"},   // an overlong '/'
+        {"ab\xe2\x82", "byte 0xE2 at column 25"},  // cut short by the quote
+        {"\xed\xa0\x80", "byte 0xED at column 23"},  // a surrogate
+        {"\xf4\x90\x80\x80", "byte 0xF4 at column 23"},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Errors errors;
+        app::PlayScript::Parse("expect levelLabel == \"" + c.bytes + "\"", errors);
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "line 1: " + c.error + " is not UTF-8 text (save the script as UTF-8)");
+        }
+    }
 }
 
 TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {

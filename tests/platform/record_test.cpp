@@ -168,4 +168,16 @@ TEST(Records, RotationsRoundTripAsEulerDegrees) {
     EXPECT_EQ(error, "facing expects an array of 3 numbers (Euler degrees)");
 }
 
+TEST(Records, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+    RcBoard board;
+    board.owner = "Ann\xff";
+    board.names = {"\xc3", "ok"};
+    const std::string text = mk::ToJson(board);
+    RcBoard back;
+    std::string error;
+    ASSERT_TRUE(mk::FromJson(text, back, error)) << error << "\n" << text;
+    EXPECT_EQ(back.owner, "Ann\uFFFD");
+    EXPECT_EQ(back.names, (std::vector<std::string>{"\uFFFD", "ok"}));
+}
+
 }  // namespace
