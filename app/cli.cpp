@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -155,6 +156,59 @@ bool ParseInt32(const std::string& text, int32_t& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// A command-line mistake: the usage message has been printed and nothing has run.
+constexpr int kUsageError = 2;
+
+// The longest headless run or wait before a picture: a day of game time.
+constexpr double kMaxSeconds = 24.0 * 60 * 60;
+constexpr int64_t kMaxFrames = static_cast<int64_t>(kMaxSeconds) * 60;
+
+// The checks below read the text as typed, before it is converted, so that what a plain range
+// check lets through (nan, inf, 1e300, a value past the option's type) is refused with the value.
+std::string Refusal(const std::string& text, const std::string& allowed) {
+    return "'" + text + "' is not " + allowed;
+}
+
+// Whole decimal integers from `low` to `high`.
+CLI::Validator IntegerIn(int64_t low, int64_t high, const std::string& allowed) {
+    return CLI::Validator(
+        [=](std::string& text) {
+            int64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high)
+                return Refusal(text, allowed);
+            return std::string();
+        },
+        "INT");
+}
+
+// Finite numbers from `low` to `high`.
+CLI::Validator NumberIn(double low, double high, const std::string& allowed) {
+    return CLI::Validator(
+        [=](std::string& text) {
+            double value = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value < low ||
+                value > high)
+                return Refusal(text, allowed);
+            return std::string();
+        },
+        "NUMBER");
+}
+
+// An empty value (an unset shell variable) would otherwise fall back to the default, which for
+// --data-dir is the player's real progress.
+const CLI::Validator kNotEmpty(
+    [](std::string& text) {
+        return text.empty() ? std::string("an empty value is not allowed (leave the option out for the default)")
+                            : std::string();
+    },
+    "TEXT");
+
+const std::string kSecondsAllowed = "a number of seconds from 0 to 86400";
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -169,24 +223,30 @@ int RunCommandLine(int argc, char** argv) {
         return cmd;
     };
     const char* kDataDirHelp = "Folder of the progress store (default: the per-user data folder)";
-    auto addDataDir = [&](CLI::App* cmd, const char* help) { cmd->add_option("--data-dir", common.dataDir, help); };
-    auto addContent = [&](CLI::App* cmd, const char* help) { cmd->add_option("--content", common.contentDir, help); };
+    auto addDataDir = [&](CLI::App* cmd, const char* help) {
+        cmd->add_option("--data-dir", common.dataDir, help)->check(kNotEmpty);
+    };
+    auto addContent = [&](CLI::App* cmd, const char* help) {
+        cmd->add_option("--content", common.contentDir, help)->check(kNotEmpty);
+    };
+    const CLI::Validator seedCheck = IntegerIn(0, UINT32_MAX, "a seed from 0 to 4294967295");
     const char* kFontHelp = "TrueType font of the HUD (default: DejaVu Sans)";
 
     auto* run = command(&app, "run", "Start the game (headless: a fixed frame time, then a JSON report)");
     RunOptions ro;
     run->add_flag("--headless", ro.headless, "Run without a window and print the report at the end");
     auto* framesOpt = run->add_option("--frames", ro.frames, "Frames to run headless (with --script: at most)")
-                          ->check(CLI::NonNegativeNumber);
+                          ->check(IntegerIn(0, kMaxFrames, "a frame count from 0 to " + std::to_string(kMaxFrames)));
     auto* secondsOpt = run->add_option("--seconds", ro.seconds, "Seconds of game time to run headless (with --script: at most)")
-                           ->check(CLI::NonNegativeNumber)
+                           ->check(NumberIn(0, kMaxSeconds, kSecondsAllowed))
                            ->excludes(framesOpt);
-    run->add_option("--seed", ro.seed, "Seed of the random source");
+    run->add_option("--seed", ro.seed, "Seed of the random source")->check(seedCheck);
     const char* kSceneHelp = "Scene to start in (default: the game scene, GamePlay; SplashScene starts as a player does)";
-    run->add_option("--scene", ro.scene, kSceneHelp);
+    run->add_option("--scene", ro.scene, kSceneHelp)->check(kNotEmpty);
     run->add_option("--script", ro.script,
                     "Play script to run (see README, 'Play scripts'); the run lasts until it ends and "
-                    "fails when a step or check fails");
+                    "fails when a step or check fails")
+        ->check(kNotEmpty);
     addDataDir(run, kDataDirHelp);
     addContent(run, "Content folder to play");
 
@@ -210,39 +270,49 @@ int RunCommandLine(int argc, char** argv) {
 
     auto* play = command(&app, "play", "Open the game window and play (the default command)");
     WindowedOptions wo;
-    play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")->check(CLI::Range(1, 4));
+    play->add_option("--speed", wo.speed, "Game frames per shown frame, 1 to 4")
+        ->check(IntegerIn(1, 4, "a speed from 1 to 4"));
     play->add_option("--fps", wo.fps, "Shown frames per second at most (each game frame is 1/60 s of game time)")
-        ->check(CLI::Range(1, 240));
+        ->check(IntegerIn(1, 240, "a frame rate from 1 to 240"));
     play->add_flag("--fullscreen", wo.fullscreen, "Fill the screen (the game keeps its 9:16 shape)");
     play->add_flag("--report", wo.report, "Print the JSON report of `run --headless` when the window closes");
     play->add_option("--font", wo.fontPath, kFontHelp)->check(CLI::ExistingFile);
-    play->add_option("--seed", wo.session.seed, "Seed of the random source");
+    play->add_option("--seed", wo.session.seed, "Seed of the random source")->check(seedCheck);
     std::string playScene = kSplashScene;
-    play->add_option("--scene", playScene, "Scene to start in (default: the splash screen, SplashScene)");
+    play->add_option("--scene", playScene, "Scene to start in (default: the splash screen, SplashScene)")
+        ->check(kNotEmpty);
     addDataDir(play, kDataDirHelp);
     addContent(play, "Content folder to play");
 
     auto* shot = command(&app, "screenshot", "Run the game for a while without a visible window and save a PNG");
     ScreenshotOptions so;
-    shot->add_option("--out", so.out, "PNG file to write")->required();
-    auto* shotSeconds =
-        shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")->check(CLI::NonNegativeNumber);
-    shot->add_option("--width", so.width, "Picture width in pixels")->check(CLI::Range(16, 4096));
-    shot->add_option("--height", so.height, "Picture height in pixels")->check(CLI::Range(16, 4096));
+    shot->add_option("--out", so.out, "PNG file to write")->required()->check(kNotEmpty);
+    auto* shotSeconds = shot->add_option("--seconds", so.seconds, "Seconds of game time before the picture")
+                            ->check(NumberIn(0, kMaxSeconds, kSecondsAllowed));
+    shot->add_option("--width", so.width, "Picture width in pixels")
+        ->check(IntegerIn(16, 4096, "a width from 16 to 4096 pixels"));
+    shot->add_option("--height", so.height, "Picture height in pixels")
+        ->check(IntegerIn(16, 4096, "a height from 16 to 4096 pixels"));
     std::string shotScript;
     shot->add_option("--script", shotScript, "Play script to run first; the picture is taken when it ends")
+        ->check(kNotEmpty)
         ->excludes(shotSeconds);
     shot->add_option("--font", so.fontPath, kFontHelp)->check(CLI::ExistingFile);
-    shot->add_option("--seed", so.session.seed, "Seed of the random source");
+    shot->add_option("--seed", so.session.seed, "Seed of the random source")->check(seedCheck);
     std::string shotScene;
-    shot->add_option("--scene", shotScene, kSceneHelp);
+    shot->add_option("--scene", shotScene, kSceneHelp)->check(kNotEmpty);
     addDataDir(shot, "Folder of the progress store (default: fresh progress in memory)");
     addContent(shot, "Content folder to play");
 
+    // One line per mistake: the option, the value given and what it takes.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("mergekeep: ") + e.what() + " (see --help)\n";
+    });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        const int status = app.exit(e);
+        return status == 0 ? 0 : kUsageError;  // --help and --version answer with 0
     }
 
     if (*validate) {

@@ -5,6 +5,7 @@
 #include "flow/game_currency_handler.h"
 #include "flow/game_data.h"
 #include "flow/game_over_manager.h"
+#include "flow/game_player_pref_keys.h"
 #include "flow/level_complete_manager.h"
 #include "flow/level_info.h"
 #include "flow/level_manager.h"
@@ -104,8 +105,10 @@ void GameManager::LoadSceneFunction(const std::string& name) { engine().LoadScen
 void GameManager::NextBtn() {
     GameData* data = GameData::instance.get();
     if (!data) return;
-    data->SetLevelNumber(SaturatingAdd(data->GetLevelNumber(), 1));
-    data->SetLevelNumberIndex(SaturatingAdd(data->GetLevelNumberIndex(), 1));
+    // The shown level and the layout index move together: a kill between two separate writes
+    // would leave them one apart on every later start.
+    engine().store().SetInts({{GamePlayerPrefKeys::Level, SaturatingAdd(data->GetLevelNumber(), 1)},
+                              {GamePlayerPrefKeys::LevelsIndex, SaturatingAdd(data->GetLevelNumberIndex(), 1)}});
     gameResetFuncEvent.Raise();
     LoadSceneFunction("GamePlay");
 }

@@ -343,6 +343,29 @@ struct KeyValueStore::Backend {
         return Run(put, what);
     }
 
+    // Several int writes under one BEGIN ... COMMIT; any failure rolls all of them back.
+    bool WriteInts(const std::vector<std::pair<std::string, int32_t>>& values) {
+        if (db == nullptr || values.empty()) return true;
+        std::string reason;
+        if (!Exec("BEGIN IMMEDIATE", reason)) {
+            if (log != nullptr)
+                log->Error("progress store " + file.string() + ": could not start a write (" + reason + ")");
+            return false;
+        }
+        for (const auto& [key, value] : values) {
+            if (WriteInt(key, value)) continue;
+            std::string ignored;
+            Exec("ROLLBACK", ignored);
+            return false;
+        }
+        if (Exec("COMMIT", reason)) return true;
+        if (log != nullptr)
+            log->Error("progress store " + file.string() + ": could not commit (" + reason + ")");
+        std::string ignored;
+        if (sqlite3_get_autocommit(db) == 0) Exec("ROLLBACK", ignored);
+        return false;
+    }
+
     bool Erase(const std::string& key) {
         if (db == nullptr) return true;
         const std::string what = "delete '" + key + "'";
@@ -452,6 +475,18 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
         if (held != nullptr && *held == value) return;
     }
     if (backend_->WriteString(key, value)) backend_->cache.insert_or_assign(key, value);
+}
+
+bool KeyValueStore::SetInts(std::initializer_list<std::pair<std::string, int32_t>> values) {
+    std::vector<std::pair<std::string, int32_t>> changed;
+    for (const auto& [key, value] : values) {
+        const auto it = backend_->cache.find(key);
+        const auto* held = it != backend_->cache.end() ? std::get_if<int32_t>(&it->second) : nullptr;
+        if (held == nullptr || *held != value) changed.emplace_back(key, value);
+    }
+    if (!backend_->WriteInts(changed)) return false;
+    for (const auto& [key, value] : changed) backend_->cache.insert_or_assign(key, value);
+    return true;
 }
 
 void KeyValueStore::DeleteKey(const std::string& key) {

@@ -1,13 +1,15 @@
 #pragma once
 // The persistent key-value store: 32-bit integers and strings under string keys, typed.
 // Reads come from an in-memory cache; every write goes straight to the backing SQLite file in
-// its own committed transaction. A read of a missing key, or of a key that holds the other
+// its own committed transaction (SetInts: several keys in one). A read of a missing key, or of a key that holds the other
 // type, returns the caller's default.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,6 +42,9 @@ public:
     std::string GetString(const std::string& key, const std::string& fallback = "") const;
     void SetInt(const std::string& key, int32_t value);
     void SetString(const std::string& key, const std::string& value);
+    // Writes every pair in one transaction: after a crash or a failed write either all of them
+    // are stored or none is. Returns false (with an error line) when nothing was written.
+    bool SetInts(std::initializer_list<std::pair<std::string, int32_t>> values);
     void DeleteKey(const std::string& key);
     void DeleteAll();
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/log.h"
@@ -291,6 +292,49 @@ TEST_F(StoreTest, FailedWritesAreLoggedAndLeaveTheCacheAsOnDisk) {
     ASSERT_EQ(log_.Lines().size(), 1u);
     EXPECT_EQ(log_.Lines()[0].level, LogLevel::Error);
     EXPECT_EQ(ReadBytes(dir_ / "plain-file"), "x");
+}
+
+// Another connection to the same file (the game killed and started again, a hand edit).
+void ExecOn(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(StoreTest, SetIntsWritesEveryKeyOrNone) {
+    const fs::path file = dir_ / "progress.sqlite";
+    auto store = Open(file);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetInts({{"Level", 1}, {"LevelsIndex", 1}}));
+    ASSERT_TRUE(store->SetInts({{"Level", 2}, {"LevelsIndex", 2}}));
+    EXPECT_EQ(RowsOf(*Open(file)), (Rows{{"Level", int32_t{2}}, {"LevelsIndex", int32_t{2}}}));
+
+    // The second key's write is refused by the file itself: the first one must not stay.
+    ExecOn(file,
+           "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'LevelsIndex' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(store->SetInts({{"Level", 3}, {"LevelsIndex", 3}}));
+    const Rows before{{"Level", int32_t{2}}, {"LevelsIndex", int32_t{2}}};
+    EXPECT_EQ(RowsOf(*store), before);
+    EXPECT_EQ(RowsOf(*Open(file)), before);
+    ASSERT_FALSE(log_.Lines().empty());
+    EXPECT_NE(log_.Lines()[0].text.find("LevelsIndex"), std::string::npos) << log_.Lines()[0].text;
+
+    // Separate writes would have left the two one apart, which is what the batch prevents.
+    store->SetInt("Level", 3);
+    store->SetInt("LevelsIndex", 3);
+    EXPECT_EQ(RowsOf(*Open(file)), (Rows{{"Level", int32_t{3}}, {"LevelsIndex", int32_t{2}}}));
+
+    // Once the file accepts writes again the batch goes through, and the store stays usable.
+    ExecOn(file, "DROP TRIGGER refuse");
+    EXPECT_TRUE(store->SetInts({{"Level", 4}, {"LevelsIndex", 4}}));
+    store->SetString("name", "after");
+    EXPECT_EQ(RowsOf(*Open(file)),
+              (Rows{{"Level", int32_t{4}}, {"LevelsIndex", int32_t{4}}, {"name", std::string("after")}}));
 }
 
 TEST_F(StoreTest, DefaultDataDirectoryFollowsTheUserDataHome) {
