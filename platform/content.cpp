@@ -7,6 +7,7 @@
 #include "platform/animation.h"
 #include "platform/content_build.h"
 #include "platform/content_internal.h"
+#include "platform/content_parse.h"
 #include "platform/content_reading.h"
 #include "platform/content_stream.h"
 #include "platform/data_asset.h"
@@ -126,16 +127,8 @@ void ContentLibrary::Impl::ParseTexts(const std::map<std::string, std::string>& 
     for (const auto& [path, text] : texts) {
         File& f = files[path];
         f.path = path;
-        try {
-            f.doc = json::parse(text);
-        } catch (const json::parse_error& e) {
-            // "[json.exception.parse_error.101] parse error at line 3, column 19: ..." reads
-            // better without the library's prefix.
-            std::string what = e.what();
-            const std::string at = "parse error at ";
-            const auto pos = what.find(at);
-            if (pos != std::string::npos) what = "at " + what.substr(pos + at.size());
-            Problem(f, "", "not valid JSON " + what);
+        if (const auto failure = content_detail::ParseContentText(text, f.doc)) {
+            Problem(f, failure->pointer, failure->message);
             f.broken = true;
             continue;
         }

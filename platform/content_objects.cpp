@@ -20,8 +20,13 @@ using content_detail::PendingFields;
 
 bool ContentLibrary::Impl::ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what,
                                    int n, float* out) {
-    if (FloatsFromJson(v, out, static_cast<size_t>(n))) return true;
-    Problem(f, ptr, what + " expects an array of " + std::to_string(n) + " numbers");
+    size_t bad = static_cast<size_t>(n);
+    if (FloatsFromJson(v, out, static_cast<size_t>(n), &bad)) return true;
+    if (bad < static_cast<size_t>(n))
+        Problem(f, ptr + "/" + std::to_string(bad),
+                what + " expects numbers within a float's range, not " + v[bad].dump());
+    else
+        Problem(f, ptr, what + " expects an array of " + std::to_string(n) + " numbers");
     return false;
 }
 
@@ -33,8 +38,13 @@ SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& j, const std
     }
     AllowKeys(f, j, ptr, {"id", "name", "tag", "layer", "active", "position", "rotation", "scale", "components",
                           "children"});
-    std::string name = j.value("name", j.value("id", std::string("Object")));
-    if (j.contains("name") && !j["name"].is_string()) Problem(f, ptr + "/name", "'name' expects a string");
+    // The name defaults to the id; either may be of the wrong kind, which is reported below.
+    std::string name = "Object";
+    const auto nameIt = j.find("name");
+    const auto idIt = j.find("id");
+    if (nameIt != j.end() && nameIt->is_string()) name = nameIt->get<std::string>();
+    else if (nameIt == j.end() && idIt != j.end() && idIt->is_string()) name = idIt->get<std::string>();
+    if (nameIt != j.end() && !nameIt->is_string()) Problem(f, ptr + "/name", "'name' expects a string");
     SceneObject* o = engine->CreateTemplateObject(name, parent);
     o->SetContentLocation(f.path, ptr);
     if (j.contains("id")) {
@@ -217,6 +227,7 @@ void ContentLibrary::Impl::LoadCallbacks(const File& f, CallbackList& list, cons
             if (!ArgumentFromJson(a, entry.argument, expected))
                 Problem(f, eptr + "/argument",
                         a.is_number_integer() ? "a call's argument must be a 32-bit integer, not " + a.dump()
+                        : a.is_number()       ? "a call's argument must be " + expected + ", not " + a.dump()
                                               : "a call's argument must be a boolean, number or string");
         }
         const size_t argc = std::holds_alternative<std::monostate>(entry.argument) ? 0 : 1;

@@ -112,7 +112,8 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
                 for (auto ct = ch.value().begin(); ct != ch.value().end(); ++ct) {
                     size_t index = comps.size();
                     for (size_t i = 0; i < comps.size(); ++i)
-                        if (comps[i].is_object() && comps[i].value("type", "") == ct.key()) {
+                        if (comps[i].is_object() && comps[i].contains("type") && comps[i]["type"].is_string() &&
+                            comps[i]["type"].get_ref<const std::string&>() == ct.key()) {
                             index = i;
                             break;
                         }

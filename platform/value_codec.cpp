@@ -1,5 +1,7 @@
 #include "platform/value_codec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -44,8 +46,8 @@ struct Walk {
                 if (!Int32FromJson(j, *static_cast<int32_t*>(value))) Expects(at, "a 32-bit integer", DescribeForInt(j));
                 return;
             case FieldKind::Float:
-                if (j.is_number()) *static_cast<float*>(value) = j.get<float>();
-                else Expects(at, "a number", DescribeJson(j));
+                if (!j.is_number()) Expects(at, "a number", DescribeJson(j));
+                else if (!FloatFromJson(j, *static_cast<float*>(value))) Expects(at, kFloatRange, j.dump());
                 return;
             case FieldKind::String:
                 if (j.is_string()) *static_cast<std::string*>(value) = j.get<std::string>();
@@ -56,8 +58,12 @@ struct Walk {
             case FieldKind::Vec4: return Floats(j, &(*static_cast<vec4*>(value))[0], 4, at);
             case FieldKind::Quat: {
                 float e[3];
-                if (FloatsFromJson(j, e, 3))
+                size_t bad = 3;
+                if (FloatsFromJson(j, e, 3, &bad))
                     *static_cast<quat*>(value) = QuatFromEuler({e[0], e[1], e[2]});
+                else if (bad < 3)
+                    Expects({at.pointer + "/" + std::to_string(bad), at.path + "[" + std::to_string(bad) + "]", at.field},
+                            kFloatRange, j[bad].dump());
                 else
                     Problem(at, "an array of 3 numbers (Euler degrees)",
                             "field '" + at.field + "' (Euler degrees) expects an array of 3 numbers");
@@ -97,7 +103,13 @@ struct Walk {
     }
 
     void Floats(const json& j, float* out, size_t n, const DecodeAt& at) {
-        if (FloatsFromJson(j, out, n)) return;
+        size_t bad = n;
+        if (FloatsFromJson(j, out, n, &bad)) return;
+        if (bad < n) {
+            const std::string index = std::to_string(bad);
+            return Expects({at.pointer + "/" + index, at.path + "[" + index + "]", at.field}, kFloatRange,
+                           j[bad].dump());
+        }
         const std::string expected = "an array of " + std::to_string(n) + " numbers";
         Problem(at, expected, "field '" + at.field + "' expects " + expected);
     }
@@ -192,11 +204,27 @@ bool Int32FromJson(const json& j, int32_t& out) {
     return true;
 }
 
-bool FloatsFromJson(const json& j, float* out, size_t n) {
+bool FloatFromJson(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    // Narrowing a double beyond the float range is undefined, and would make an infinity.
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool FloatsFromJson(const json& j, float* out, size_t n, size_t* outOfRange) {
     if (!j.is_array() || j.size() != n) return false;
     for (const auto& e : j)
         if (!e.is_number()) return false;
-    for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
+    float read[4];
+    float* into = n <= 4 ? read : out;
+    for (size_t i = 0; i < n; ++i)
+        if (!FloatFromJson(j[i], into[i])) {
+            if (outOfRange) *outOfRange = i;
+            return false;
+        }
+    if (into != out) std::copy(read, read + n, out);
     return true;
 }
 
@@ -223,10 +251,18 @@ bool ArgumentFromJson(const json& j, FieldKind want, Value& out, std::string& ex
             out = i;
             return true;
         }
-        case FieldKind::Float:
-            if (!j.is_number()) break;
-            out = j.get<float>();
-            return true;
+        case FieldKind::Float: {
+            float x = 0;
+            if (FloatFromJson(j, x)) {
+                out = x;
+                return true;
+            }
+            if (j.is_number()) {
+                expected = kFloatRange;
+                return false;
+            }
+            break;
+        }
         case FieldKind::String:
             if (!j.is_string()) break;
             out = j.get<std::string>();

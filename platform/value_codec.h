@@ -56,8 +56,14 @@ nlohmann::ordered_json EncodeValue(const TypeDesc& desc, const void* value, cons
 
 // A 32-bit integer from JSON: false for fractions, other kinds and integers out of range.
 bool Int32FromJson(const nlohmann::json& j, int32_t& out);
-// `n` numbers from a JSON array of exactly that many.
-bool FloatsFromJson(const nlohmann::json& j, float* out, size_t n);
+// A number a float holds: finite and no larger than the largest float once narrowed (1e39
+// would become infinite). False for other kinds too.
+bool FloatFromJson(const nlohmann::json& j, float& out);
+// `n` numbers from a JSON array of exactly that many, each one a float holds. When the only
+// fault is a number out of a float's range, `outOfRange` (if given) gets its index.
+bool FloatsFromJson(const nlohmann::json& j, float* out, size_t n, size_t* outOfRange = nullptr);
+// What a float field wants, for sentences about numbers out of its range.
+inline constexpr const char* kFloatRange = "a number within a float's range";
 // What a JSON value is, for sentences: "null", "a boolean", "a number", "a string", ...
 std::string DescribeJson(const nlohmann::json& j);
 // One key as a JSON pointer token ("~" and "/" escaped).

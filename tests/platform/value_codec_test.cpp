@@ -91,6 +91,52 @@ TEST(ValueCodec, IntegersOutsideTheSigned32BitRangeAreProblemsNotWrapped) {
     }
 }
 
+TEST(ValueCodec, NumbersAFloatCannotHoldAreProblemsNotInfinities) {
+    struct Case {
+        const char* text;
+        bool fits;
+        float value;           // when it fits
+        const char* sentence;  // when it does not
+    };
+    const Case cases[] = {
+        {"1.5", true, 1.5f, ""},
+        {"-3.4e38", true, -3.4e38f, ""},
+        {"1e-50", true, 0.0f, ""},  // too small to tell from zero, but finite
+        {"1e39", false, 0, "field 'speed' expects a number within a float's range, not 1e+39"},
+        {"-1e300", false, 0, "field 'speed' expects a number within a float's range, not -1e+300"},
+        {"true", false, 0, "field 'speed' expects a number, not a boolean"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float speed = 7.0f;
+        std::vector<mk::DecodeProblem> problems;
+        mk::ValueDecoder decoder;
+        decoder.problem = [&](const mk::DecodeProblem& p) { problems.push_back(p); };
+        EXPECT_EQ(decoder.Decode(mk::DescOf<float>(), &speed, json::parse(c.text), "speed"), c.fits);
+        if (c.fits) {
+            EXPECT_TRUE(problems.empty());
+            EXPECT_EQ(speed, c.value);
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].sentence, c.sentence);
+            EXPECT_EQ(speed, 7.0f);
+        }
+    }
+}
+
+TEST(ValueCodec, AVectorComponentOutOfFloatRangeIsReportedAtItsIndex) {
+    VcGrid grid;
+    grid.size = {4.0f, 5.0f};
+    const auto problems = DecodeInto(mk::DescOf<VcGrid>(), &grid, json::parse(R"({"size": [1, 1e300]})"));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].at.pointer, "/size/1");
+    EXPECT_EQ(problems[0].at.path, "health.size[1]");
+    EXPECT_EQ(problems[0].sentence, "field 'size' expects a number within a float's range, not 1e+300");
+    // Nothing of a vector that does not fit is taken, not even its good first number.
+    EXPECT_EQ(grid.size.x, 4.0f);
+    EXPECT_EQ(grid.size.y, 5.0f);
+}
+
 TEST(ValueCodec, EveryProblemInsideListsAndRecordsSaysWhereItIs) {
     struct Case {
         const char* text;
@@ -179,6 +225,8 @@ TEST(ValueCodec, CallArgumentsFitTheMethodsKinds) {
         {"3", K::Float, 3.0f, ""},
         {"1.5", K::Float, 1.5f, ""},
         {"true", K::Float, {}, "a number"},
+        {"1e39", K::Float, {}, "a number within a float's range"},
+        {"-1e39", std::nullopt, {}, "a number within a float's range"},
         {"true", K::Bool, true, ""},
         {"1", K::Bool, {}, "a boolean"},
         {"\"Cannon\"", K::String, std::string("Cannon"), ""},
