@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -27,14 +25,10 @@ Outcome RunIn(const fs::path& home, const std::string& args) {
     const fs::path errFile = home / "stderr.txt";
     const std::string cmd = "HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "share").string() +
                             " timeout 60 " + MK_BINARY + " " + args + " 2>" + errFile.string();
+    const mk::testing::BinaryResult run = mk::testing::RunCommand(cmd);
     Outcome r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = run.status;
+    r.out = run.out;
     FILE* err = std::fopen(errFile.string().c_str(), "r");
     if (err) {
         char line[4096];

@@ -14,8 +14,8 @@ struct BinaryResult {
     std::string out;  // stdout (stderr is dropped)
 };
 
-inline BinaryResult RunGame(const std::string& args) {
-    const std::string cmd = std::string(MK_BINARY) + " " + args + " 2>/dev/null";
+// Runs a shell command line and keeps its standard output and exit status.
+inline BinaryResult RunCommand(const std::string& cmd) {
     BinaryResult r;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -25,6 +25,10 @@ inline BinaryResult RunGame(const std::string& args) {
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+inline BinaryResult RunGame(const std::string& args) {
+    return RunCommand(std::string(MK_BINARY) + " " + args + " 2>/dev/null");
 }
 
 // The report is the last line of a headless run.
