@@ -18,6 +18,12 @@
 #include "platform/ui.h"
 #include "platform/window.h"
 
+// The leak check is off in this test binary: at the exit of a test that drew through the
+// software GL driver, the checker's own thread tracer crashed now and then ("Tracer caught signal
+// 11", after the test had passed), whatever the driver's thread and cache settings. The game's
+// test binaries keep it.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 using mk::PrimitiveMesh;
