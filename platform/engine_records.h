@@ -1,5 +1,6 @@
 #pragma once
-// The engine's bookkeeping records of running sequences and scheduled calls (engine sources only).
+// The engine's bookkeeping records of running sequences and scheduled calls, and the marker of
+// its passes (engine sources only).
 #include <string>
 
 #include "platform/engine.h"
@@ -24,6 +25,25 @@ struct Engine::PendingCall {
     std::string method;
     double due = 0;
     bool done = false;
+};
+
+// Marks a pass in which the engine holds on to parts of the world (lists of components being
+// destroyed, started or receiving contacts): immediate destruction waits for its end.
+class Engine::PassScope {
+public:
+    PassScope(Engine& e, const char* name) : e_(e) {
+        if (e_.passDepth_++ == 0) e_.passName_ = name;
+    }
+    ~PassScope() {
+        if (--e_.passDepth_ > 0) return;
+        e_.passName_ = nullptr;
+        e_.FlushDeferredDestroys();
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    Engine& e_;
 };
 
 }  // namespace mk
