@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/autoplay.h"
 #include "app/game_session.h"
 #include "app/play_script.h"
 #include "app/windowed_game.h"
@@ -265,6 +266,12 @@ int RunCommandLine(int argc, char** argv) {
     auto* reset = command(store, "reset", "Delete all stored progress");
     addDataDir(reset, kDataDirHelp);
 
+    auto* autoplay = command(&app, "autoplay", "Play levels headless with a simple strategy and report each level as JSON");
+    AutoplayOptions ao;
+    AddAutoplayOptions(*autoplay, ao);
+    addDataDir(autoplay, "Folder of the progress store the campaign plays on, emptied first (default: in memory)");
+    addContent(autoplay, "Content folder to play");
+
     auto* validate = command(&app, "validate", "Check all content and list every problem");
     addContent(validate, "Content folder to check");
 
@@ -315,6 +322,7 @@ int RunCommandLine(int argc, char** argv) {
         return status == 0 ? 0 : kUsageError;  // --help and --version answer with 0
     }
 
+    if (*autoplay) return RunAutoplay(ToSession(common), ao);
     if (*validate) {
         auto problems = ValidateContent(ContentDirOf(ToSession(common)));
         if (!problems.empty()) {
