@@ -7,19 +7,27 @@
 //   BM_FightNoTowers  the same crowd before an empty board: the enemies' share
 //   BM_MissileStorm   40 turrets of every turret kind, each firing on every frame it has a
 //                     target from a pool of 16: about 400 missiles in flight
+//   BM_IdleFrame      the crowd waiting on its spawn tiles before ready (x_12: over the same
+//                     frame with 12 waiting)
+//   BM_Level1Fight    the shipped first level with two archers and two cannon towers, as
+//                     played headless: x_realtime is game seconds per second of the CPU
 // Counters: enemies and towers alive at the end, tower missiles and giant rocks in flight
 // and live tweens (mean a frame), microseconds a frame, a frame per enemy, the parts of the
 // frame (bench/frame_phases.h), how far the enemies walked, the health the enemies (dmg_s) and
-// the towers (tdmg_s) lost a second of the fight, and x_half: this frame's cost over the same mode's at half the enemies, in this run.
+// the towers (tdmg_s) lost a second of the fight, x_half: this frame's cost over the same mode's
+// at half the enemies, and enemy_x_12: the cost per enemy over the same mode's with 12, in this run.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/game_session.h"
 #include "bench/frame_phases.h"
 #include "bench/stress_fight.h"
 #include "bench/stress_level.h"
+#include "board/tile_info.h"
+#include "board/tower_info.h"
 
 namespace {
 
@@ -27,6 +35,7 @@ using namespace mk;
 using namespace mk::bench;
 
 constexpr int kTowers = 40;
+constexpr int kFewest = 12;
 constexpr int kStormPool = 16;
 constexpr int kWarmUpFrames = 60;    // the camera's move, the enemies' first steps, the first shots
 constexpr int kTimedFrames = 240;    // four seconds of the fight
@@ -88,6 +97,10 @@ void RunFight(benchmark::State& state, const std::string& mode, FightSetup setup
     costs[setup.enemies] = usFrame;
     if (auto half = costs.find(setup.enemies / 2); half != costs.end() && setup.enemies % 2 == 0)
         state.counters["x_half"] = usFrame / half->second;
+    if (auto few = costs.find(kFewest); few != costs.end() && setup.enemies != kFewest) {
+        state.counters["x_12"] = usFrame / few->second;
+        if (enemies) state.counters["enemy_x_12"] = (usFrame / enemies) / (few->second / kFewest);
+    }
 }
 
 void BM_Fight(benchmark::State& state) { RunFight(state, "fight", {.towers = kTowers}); }
@@ -96,12 +109,60 @@ void BM_MissileStorm(benchmark::State& state) {
     RunFight(state, "storm", {.towers = kTowers, .stormPool = kStormPool, .turretsOnly = true});
 }
 
+void BM_IdleFrame(benchmark::State& state) { RunFight(state, "idle", {.towers = 0, .startFight = false}); }
+
+// The shipped first level, played as the headless runner plays it, in steady state.
+void BM_Level1Fight(benchmark::State& state) {
+    app::SessionOptions options;
+    options.contentDir = MK_CONTENT_DIR;
+    options.inMemoryStore = true;
+    options.echoLog = false;
+    app::GameSession session(options);
+    if (!session.ok() || !session.StartGameScene()) {
+        state.SkipWithError("the game does not start");
+        return;
+    }
+    Engine& engine = session.engine();
+    engine.RunFrames(3);
+    const game::LevelManager* levels = game::LevelManager::instance.get();
+    if (!levels || !levels->CurrentLevel) {
+        state.SkipWithError("no level was started");
+        return;
+    }
+    const std::vector<game::TileInfo*> tiles = levels->CurrentLevel->object().GetComponentsInChildren<game::TileInfo>();
+    const char* const towers[] = {"towers/archers_0.json", "towers/archers_0.json", "towers/cannon_0.json",
+                                  "towers/cannon_0.json"};
+    for (size_t i = 0; i < std::size(towers) && i * 2 < tiles.size(); ++i) {
+        SceneObject* original = engine.content()->Template(towers[i]);
+        if (!original) {
+            state.SkipWithError("a tower template is missing");
+            return;
+        }
+        game::TileInfo* tile = tiles[i * 2];
+        engine.Clone(*original, tile->transform().position(), tile->transform().rotation())
+            ->GetComponent<game::TowerInfo>()
+            ->StandOn(tile);
+    }
+    engine.RunFrames(3);
+    game::GameManager::instance->GameStart();
+    engine.RunFrames(kWarmUpFrames);
+    FramePhaseClock& clock = engine.AddModule(std::make_unique<FramePhaseClock>());
+    for (auto _ : state) state.SetIterationTime(clock.TimedFrame(engine));
+    const FramePhaseClock::Totals& t = clock.totals();
+    state.counters["us_frame"] = t.whole / static_cast<double>(t.frames) * 1e6;
+    state.counters["x_realtime"] = static_cast<double>(t.frames) * kFrameSeconds / t.whole;
+    state.counters["over"] = game::GameManager::instance->isGameOver;
+}
+
 void Crowds(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(200)->Arg(400)->Iterations(kTimedFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    b->Arg(kFewest)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Iterations(kTimedFrames)->UseManualTime()->Unit(
+        benchmark::kMicrosecond);
 }
 BENCHMARK(BM_Fight)->Apply(Crowds);
 BENCHMARK(BM_FightNoTowers)->Apply(Crowds);
 BENCHMARK(BM_MissileStorm)->Apply(Crowds);
+BENCHMARK(BM_IdleFrame)->Arg(kFewest)->Arg(200)->Iterations(kTimedFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level1Fight)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -38,6 +38,7 @@ struct FightSetup {
     int towers = 40;           // 0: the same crowd before an empty board
     int stormPool = 0;         // > 0: every tower shooter fires each frame from a pool of this size
     bool turretsOnly = false;  // only the kinds that fire on their own countdown (no units, no wall)
+    bool startFight = true;    // false: the enemies keep waiting on their spawn tiles, before ready
 };
 
 class StressFight {
@@ -86,6 +87,7 @@ public:
 
         game::GameManager* game = game::GameManager::instance.get();
         if (!game) throw std::runtime_error("the game scene has no game manager");
+        if (!setup.startFight) return;
         game->GameStart();
         if (!game->isGameStart) throw std::runtime_error("the fight did not start");
     }
