@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/scene_object.h"
@@ -280,6 +281,11 @@ bool Tween::Step(double dt) {
     return false;
 }
 
+double Tween::Remaining() const {
+    if (loops_ < 0) return std::numeric_limits<double>::infinity();
+    return delay_ + impl_->duration * loops_ - elapsed_;
+}
+
 void Tween::JumpToEnd() {
     if (!started_) {
         started_ = true;
@@ -433,11 +439,27 @@ void TweenManager::Advance(double dt) {
             continue;
         }
         if (t.paused_) continue;
+        const bool begins = !t.started_;
         if (t.Step(dt)) {
             t.finished_ = true;
             Finish(t);
+        } else if (begins && t.started_ && t.impl_->rotates()) {
+            Supersede(t);
         }
     }
+}
+
+// The earlier turn has already written this frame's rotation, which `turn` took as its start;
+// from here on `turn` comes after it in every pass and overwrites whatever it writes.
+void TweenManager::Supersede(Tween& turn) {
+    Tween*& slot = latestTurn_[turn.impl_->object.get()];
+    Tween* earlier = slot;
+    if (earlier && earlier->Live() && earlier->id_ > turn.id_) return;  // that one writes last
+    slot = &turn;
+    if (!earlier || earlier == &turn || !earlier->Live() || !earlier->started_ || earlier->paused_ ||
+        earlier->loops_ < 0 || earlier->onComplete_ || earlier->Remaining() > turn.Remaining() + kTimeSlack)
+        return;
+    earlier->finished_ = true;
 }
 
 void TweenManager::Finish(Tween& t) {
@@ -449,6 +471,7 @@ void TweenManager::Finish(Tween& t) {
 
 void TweenManager::Tidy() {
     if (busy_ > 0) return;
+    std::erase_if(latestTurn_, [](const auto& entry) { return entry.second->finished_; });
     std::erase_if(tweens_, [](const auto& t) { return t->finished_; });
 }
 

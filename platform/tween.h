@@ -6,9 +6,14 @@
 // Start values are taken when the start delay ends. The default easing is out-quad. A loop
 // count of -1 loops forever. Pausing the tweens of a target leaves them paused, not finished.
 // A tween whose target is destroyed is dropped without completing.
+//
+// Turns of one object do not pile up: when a turn begins, an earlier turn of the same object
+// that it overrides to the end (it ends no later, has no completion and is not paused) is
+// dropped; the later turn writes the rotation after it on every frame, so nothing shows.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/enum_names.h"
@@ -55,6 +60,7 @@ private:
     bool Live() const;  // not finished and its target still exists
     bool Targets(const Object& target) const;
     bool Step(double dt);  // true when this step reached the end of the last loop
+    double Remaining() const;  // seconds to the end of the last loop (infinite for endless loops)
     void Show(int64_t loop, double fraction);
     void JumpToEnd();
 
@@ -97,7 +103,9 @@ private:
     Tween& Add(std::unique_ptr<Tween::Impl> impl, float duration);
     void Finish(Tween& t);  // runs its completion (once, never for endless loops)
     void Tidy();            // drops finished tweens unless a pass over the list is running
+    void Supersede(Tween& turn);  // `turn` has just begun: drops the earlier turn it overrides
     std::vector<std::unique_ptr<Tween>> tweens_;
+    std::unordered_map<const Object*, Tween*> latestTurn_;  // the last turn begun, by object
     uint64_t nextId_ = 0;
     int busy_ = 0;  // nesting of Advance / Kill passes (callbacks may start or kill tweens)
 };
