@@ -119,10 +119,12 @@ protected:
         SetOn(t, "ShootingBaseClass", "amountToPool", 5);
         SetOn(t, "ShootingBaseClass", "speed", 20);
         for (Component* c : t.GetComponentsInChildren<Component>(true)) {
-            const FieldInfo* pooled = c->type().IsOrDerivesFrom("ShootingBaseClass") ? c->type().FindField("objectToPool") : nullptr;
+            const FieldInfo* pooled =
+                c->type().IsOrDerivesFrom("ShootingBaseClass") ? c->type().FindField("objectToPool") : nullptr;
             if (!pooled) continue;
-            if (SceneObject* m = static_cast<Ref<SceneObject>*>(FieldOf(*c, *pooled))->get())
+            if (SceneObject* m = static_cast<Ref<SceneObject>*>(FieldOf(*c, *pooled))->get()) {
                 EXPECT_EQ(SetOn(*m, "MissilesBaseInfoClass", "bulletDamage", 2), 1) << path;
+            }
         }
     }
 
