@@ -189,6 +189,7 @@ LevelResult PlayLevel(Engine& engine, const LevelPlayOptions& options) {
     result.coinsBefore = start.walletCoins;
     result.princessStartHealth = start.princessHealth;
     result.totalEnemies = static_cast<int>(start.enemies.size());
+    for (const HandView& h : start.hand) result.handAtStart[h.kind] = h.count;
     if (SetUpBoard(pointer, engine, result) && result.placed == 0) result.problem = "no tower could be placed";
     if (!result.problem.empty() || !Fight(pointer, engine, result)) {
         result.frames = pointer.frames();

@@ -34,6 +34,7 @@ struct LevelResult {
     int earned = 0;           // the level's earnings when the outcome began
     int coinsAfter = 0;       // stored coins once the outcome has paid
     int coinsAfterShop = 0;   // stored coins when the level is left
+    std::map<std::string, int> handAtStart;   // the count each hand button showed as the level began
     int placed = 0;
     int merged = 0;
     std::map<std::string, int> towersPlaced;  // per kind

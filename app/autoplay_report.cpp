@@ -40,6 +40,7 @@ Json LevelJson(const LevelResult& r) {
     j["earned"] = r.earned;
     j["coinsAfter"] = r.coinsAfter;
     j["coinsAfterShop"] = r.coinsAfterShop;
+    j["handAtStart"] = CountsJson(r.handAtStart);
     j["placed"] = r.placed;
     j["merged"] = r.merged;
     j["towersPlaced"] = CountsJson(r.towersPlaced);
