@@ -144,7 +144,7 @@ TEST_F(LocomotionTest, ItsFirstFrameTurnsItTowardThePrincessInOneSecond) {
     EXPECT_NEAR(Yaw(e), 90.0f, 0.1f);
 }
 
-TEST_F(LocomotionTest, SetTargetTurnsAlongsideEarlierTurnsAndIgnoresAMissingTarget) {
+TEST_F(LocomotionTest, SetTargetTurnsOnFromAnEarlierTurnAndIgnoresAMissingTarget) {
     SceneObject* e = SettledEnemy(0.0f);
     ASSERT_EQ(engine->tweens().Count(), 0u);
     SceneObject* left = engine->CreateObject("Left");
@@ -154,10 +154,15 @@ TEST_F(LocomotionTest, SetTargetTurnsAlongsideEarlierTurnsAndIgnoresAMissingTarg
 
     Ai(e).SetTarget(&left->transform());
     engine->RunFrames(30);
+    const float partway = Yaw(e);
     Ai(e).SetTarget(&right->transform());
-    EXPECT_EQ(engine->tweens().Count(), 2u) << "a new turn must not stop the one under way";
-    engine->RunFrames(20);
-    EXPECT_EQ(engine->tweens().Count(), 2u);
+    engine->Frame();
+    // The new turn takes over from where the earlier one has got to (the earlier one, which
+    // it overrides to its end, is dropped: see the tween tests).
+    EXPECT_NEAR(Yaw(e), partway, 15.0f);
+    EXPECT_EQ(engine->tweens().Count(), 1u);
+    engine->RunFrames(19);
+    EXPECT_TRUE(engine->tweens().IsTweening(*e));
     engine->RunFrames(45);
     EXPECT_EQ(engine->tweens().Count(), 0u);
     EXPECT_NEAR(Yaw(e), 90.0f, 0.1f);
