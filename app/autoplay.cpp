@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -206,6 +207,7 @@ void AddAutoplayOptions(CLI::App& command, AutoplayOptions& options) {
 
 int RunAutoplay(const SessionOptions& sessionOptions, const AutoplayOptions& options) {
     const auto began = std::chrono::steady_clock::now();
+    const std::clock_t cpuBegan = std::clock();
     Timing timing;
     SessionOptions campaignOptions = sessionOptions;
     campaignOptions.inMemoryStore = !sessionOptions.dataDir.has_value();
@@ -222,6 +224,7 @@ int RunAutoplay(const SessionOptions& sessionOptions, const AutoplayOptions& opt
     if (!runSession) return 1;
     const std::vector<LevelRuns> runs = PlayRuns(*runSession, options, starts, timing);
     timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    timing.cpuSeconds = static_cast<double>(std::clock() - cpuBegan) / CLOCKS_PER_SEC;
 
     const nlohmann::ordered_json report =
         autoplay::ReportOf(options.firstLevel, options.lastLevel, options.runs, options.seed, campaign, runs, timing);

@@ -96,6 +96,7 @@ Json ReportOf(int firstLevel, int lastLevel, int runs, uint32_t seed, const Camp
     report["levelRuns"] = perLevel;
     Json t;
     t["seconds"] = timing.seconds;
+    t["cpuSeconds"] = timing.cpuSeconds;
     t["fights"] = timing.fights;
     t["fightFrames"] = timing.fightFrames;
     t["fightSeconds"] = timing.fightSeconds;
@@ -121,9 +122,9 @@ std::string SummaryOf(const Json& report) {
     out += line;
     if (!c["stoppedBecause"].is_null()) out += "campaign stopped: " + c["stoppedBecause"].get<std::string>() + "\n";
     const auto& t = report["timing"];
-    std::snprintf(line, sizeof line, "%d fights, %.0f frames a fight, %.3f s a fight, %.1f s in all\n",
+    std::snprintf(line, sizeof line, "%d fights, %.0f frames a fight, %.3f s a fight, %.1f s in all (%.1f s of processor time)\n",
                   t["fights"].get<int>(), t["framesPerFight"].get<double>(), t["secondsPerFight"].get<double>(),
-                  t["seconds"].get<double>());
+                  t["seconds"].get<double>(), t["cpuSeconds"].get<double>());
     out += line;
     return out;
 }

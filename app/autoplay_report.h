@@ -25,7 +25,8 @@ struct CampaignResult {
 };
 
 struct Timing {
-    double seconds = 0;
+    double seconds = 0;     // wall-clock time of the whole autoplay
+    double cpuSeconds = 0;  // processor time it took (the fair figure on a busy machine)
     int fights = 0;
     uint64_t fightFrames = 0;
     double fightSeconds = 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -168,6 +169,28 @@ TEST_F(AutoplayTest, StoredProgressIsWhatTheCampaignWonAndBought) {
         EXPECT_EQ((*store)[kind + "Price"], price + kPriceRise) << kind;
         EXPECT_EQ((*store)[kind + "Lock"], "Unlocked") << kind;
     }
+}
+
+// The balance report's table has a row per level of the report, and its chart is a PNG.
+TEST_F(AutoplayTest, BalanceReportWritesTheTableAndTheChart) {
+    if (mk::testing::RunCommand("python3 --version").status != 0) GTEST_SKIP() << "no python3 here";
+    const fs::path out = *dir / "docs";
+    const auto r = mk::testing::RunCommand("python3 " MK_TEST_DATA_DIR "/../../tools/balance_report.py " +
+                                           (*dir / "report.json").string() + " --out-dir " + out.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream md(out / "balance.md");
+    const std::string table((std::istreambuf_iterator<char>(md)), std::istreambuf_iterator<char>());
+    for (const json& level : (*report)["levelRuns"]) {
+        const std::string row = "| " + std::to_string(level["level"].get<int>()) + " | " +
+                                std::to_string(level["wins"].get<int>()) + " / 1 |";
+        EXPECT_NE(table.find(row), std::string::npos) << row << " in\n" << table;
+    }
+    std::ifstream png(out / "balance.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND");
 }
 
 struct Refusal {
