@@ -23,6 +23,11 @@ namespace {
 constexpr int kKindInt = 0;
 constexpr int kKindString = 1;
 
+// How long a store held by another process is waited for before it is refused.
+constexpr int64_t kBusyTimeoutMs = 2000;
+// PRAGMA synchronous reads EXTRA back as this number.
+constexpr int kSynchronousExtra = 3;
+
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv("
     "key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT)";
@@ -114,6 +119,17 @@ fs::path FreeCorruptName(const fs::path& file) {
     }
 }
 
+// Why a file could not be opened as a store. Only a file that is plainly not a readable store
+// of ours is moved aside; anything that may be a healthy store kept from us for now (a lock,
+// permissions, a full disk, an I/O error) is left exactly as it is.
+enum class OpenFailure { None, NotOurs, Refused };
+
+// SQLite's own verdict on a failed call: the file is not a database or is damaged.
+bool SaysNotOurs(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 }  // namespace
 
 struct KeyValueStore::Backend {
@@ -124,6 +140,9 @@ struct KeyValueStore::Backend {
     Statement remove;
     Statement removeAll;
     std::map<std::string, StoreValue> cache;
+    // Set by the checks when the file itself shows it is not a store of ours.
+    bool notOurs = false;
+    bool hasTable = false;  // the file holds a kv table already (else it is a new store)
 
     ~Backend() { Close(); }
 
@@ -141,47 +160,74 @@ struct KeyValueStore::Backend {
     bool Exec(const char* sql, std::string& reason) {
         char* error = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+        if (db != nullptr && SaysNotOurs(sqlite3_extended_errcode(db))) notOurs = true;
         reason = error != nullptr ? error : Message();
         sqlite3_free(error);
         return false;
     }
 
+    // The reason of the last failed SQLite call, noting whether it says the file is damaged.
+    std::string Failed() {
+        if (db != nullptr && SaysNotOurs(sqlite3_extended_errcode(db))) notOurs = true;
+        return Message();
+    }
+
     // Opens `file`, checks it and loads every row. On failure everything is closed again
     // (so the file can be moved) and `reason` says what went wrong.
-    bool Open(std::string& reason) {
-        if (TryOpen(reason)) return true;
+    OpenFailure Open(std::string& reason) {
+        notOurs = false;
+        hasTable = false;
+        if (TryOpen(reason)) return OpenFailure::None;
         Close();
-        return false;
+        return notOurs ? OpenFailure::NotOurs : OpenFailure::Refused;
     }
 
     bool TryOpen(std::string& reason) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        if (const int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
+            notOurs = SaysNotOurs(rc);
             reason = Message();
             return false;
         }
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_timeout(db, static_cast<int>(kBusyTimeoutMs));
         // Read-only checks first: nothing is written to a file before it is known to be ours.
         if (!QuickCheck(reason) || !CheckShape(reason)) return false;
         if (sqlite3_db_readonly(db, "main") == 1) {
-            reason = "it cannot be written";
+            reason = "it is read-only";
             return false;
         }
-        if (!SetDurability(reason) || !Exec(kCreateTable, reason)) return false;
+        if (hasTable && !Load(reason)) return false;
+        if (!SetDurability(reason) || !Exec(kCreateTable, reason) || !ProbeWrite(reason)) return false;
         if (!put.Prepare(db, "INSERT OR REPLACE INTO kv(key, kind, ival, sval) VALUES(?1, ?2, ?3, ?4)") ||
             !remove.Prepare(db, "DELETE FROM kv WHERE key = ?1") ||
             !removeAll.Prepare(db, "DELETE FROM kv")) {
             reason = Message();
             return false;
         }
-        return Load(reason);
+        return true;
+    }
+
+    // One real write that changes nothing (the header's user version set to what it is), so a
+    // store that could be read but not written (its folder read-only, another process holding
+    // it) is refused now, not at the player's first purchase.
+    bool ProbeWrite(std::string& reason) {
+        Statement version;
+        if (!version.Prepare(db, "PRAGMA user_version") || sqlite3_step(version.get()) != SQLITE_ROW) {
+            reason = Failed();
+            return false;
+        }
+        const std::string sql = "PRAGMA user_version=" + std::to_string(sqlite3_column_int(version.get(), 0));
+        version.Reset();
+        if (Exec(sql.c_str(), reason)) return true;
+        reason = "it cannot be written (" + reason + ")";
+        return false;
     }
 
     bool QuickCheck(std::string& reason) {
         Statement check;
         if (!check.Prepare(db, "PRAGMA quick_check")) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         std::string problems;
@@ -193,10 +239,11 @@ struct KeyValueStore::Backend {
             problems += line;
         }
         if (rc != SQLITE_DONE) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         if (!problems.empty()) {
+            notOurs = true;
             reason = "integrity check failed: " + problems;
             return false;
         }
@@ -207,14 +254,14 @@ struct KeyValueStore::Backend {
         Statement tables;
         if (!tables.Prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'") ||
             sqlite3_step(tables.get()) != SQLITE_ROW) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         const int tableCount = sqlite3_column_int(tables.get(), 0);
 
         Statement info;
         if (!info.Prepare(db, "PRAGMA table_info(kv)")) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         size_t column = 0;
@@ -235,51 +282,68 @@ struct KeyValueStore::Backend {
             ++column;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
+        hasTable = column > 0;
         if (column == 0) {
             // No kv table: fine for a new file, but a database full of other tables is not ours.
             if (tableCount == 0) return true;
+            notOurs = true;
             reason = "it holds other tables but no kv table";
             return false;
         }
         if (!matches || column != std::size(kColumns)) {
+            notOurs = true;
             reason = "its kv table has the wrong columns";
             return false;
         }
         return true;
     }
 
+    // A rollback journal that is deleted to commit, with the folder synced after the delete
+    // (synchronous=EXTRA): a commit that returned survives a power cut right after it. FULL
+    // alone syncs the journal and the database but not the folder, so the deleted journal
+    // could come back and roll the commit back.
     bool SetDurability(std::string& reason) {
         Statement mode;
         if (!mode.Prepare(db, "PRAGMA journal_mode=DELETE") ||
             sqlite3_step(mode.get()) != SQLITE_ROW) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         if (!EqualsIgnoringCase(ColumnText(mode.get(), 0), "delete")) {
             reason = "its journal mode cannot be set";
             return false;
         }
-        return Exec("PRAGMA synchronous=FULL", reason);
+        mode.Reset();
+        if (!Exec("PRAGMA synchronous=EXTRA", reason)) return false;
+        Statement check;
+        if (!check.Prepare(db, "PRAGMA synchronous") || sqlite3_step(check.get()) != SQLITE_ROW ||
+            sqlite3_column_int(check.get(), 0) != kSynchronousExtra) {
+            reason = "its durability setting cannot be made";
+            return false;
+        }
+        return true;
     }
 
     bool Load(std::string& reason) {
         Statement rows;
         if (!rows.Prepare(db, "SELECT key, kind, ival, sval FROM kv")) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         int rc;
         while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
             sqlite3_stmt* row = rows.get();
-            std::string key = ColumnText(row, 0);
-            const int kind = sqlite3_column_int(row, 1);
+            // The type before any read: reading a column as text converts it.
             if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+                notOurs = true;
                 reason = "a row has a key that is not text";
                 return false;
             }
+            std::string key = ColumnText(row, 0);
+            const int kind = sqlite3_column_int(row, 1);
             if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
                 const sqlite3_int64 value = sqlite3_column_int64(row, 2);
                 if (value >= std::numeric_limits<int32_t>::min() &&
@@ -291,11 +355,12 @@ struct KeyValueStore::Backend {
                 cache.insert_or_assign(std::move(key), ColumnText(row, 3));
                 continue;
             }
+            notOurs = true;
             reason = "key '" + key + "' holds a value of no known kind";
             return false;
         }
         if (rc != SQLITE_DONE) {
-            reason = Message();
+            reason = Failed();
             return false;
         }
         return true;
@@ -403,11 +468,19 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const fs::path& file, Log
         }
     }
 
-    const bool existed = Exists(file);
+    // A file that cannot even be looked at (its folder unreadable) may well be there.
+    std::error_code statError;
+    const bool existed = fs::exists(fs::symlink_status(file, statError)) ||
+                         (statError && statError != std::errc::no_such_file_or_directory);
     std::string reason;
-    if (backend.Open(reason)) return store;
+    const OpenFailure failure = backend.Open(reason);
+    if (failure == OpenFailure::None) return store;
     if (!existed) {
         log.Error("progress store " + name + " cannot be created (" + reason + ")");
+        return nullptr;
+    }
+    if (failure == OpenFailure::Refused) {
+        log.Error("progress store " + name + " cannot be used (" + reason + "); left as it is");
         return nullptr;
     }
 
@@ -432,7 +505,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const fs::path& file, Log
     }
 
     std::string freshReason;
-    if (!backend.Open(freshReason)) {
+    if (backend.Open(freshReason) != OpenFailure::None) {
         log.Error("progress store " + name + " is unreadable (" + reason + "); kept it as " +
                   aside.string() + " but a fresh one cannot be created (" + freshReason + ")");
         return nullptr;

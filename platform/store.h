@@ -28,9 +28,11 @@ class KeyValueStore {
 public:
     // A store that lives in memory only (tests, headless runs that must not touch progress).
     static std::unique_ptr<KeyValueStore> InMemory();
-    // Opens (or creates) the SQLite store at `file`. A file that cannot be opened or is corrupt
-    // is renamed aside (the new name is logged as an error) and a fresh store is started there.
-    // Returns nullptr with an error line only when not even a fresh file can be created.
+    // Opens (or creates) the SQLite store at `file`. A file that is not a readable store of ours
+    // (not a database, damaged, of another shape) is renamed aside (the new name is logged as
+    // an error) and a fresh store is started there. A store that may be healthy but cannot be
+    // used now (locked by another process past the wait, read-only, unreadable) is left as it
+    // is: nullptr with one error line, as when not even a fresh file can be created.
     static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file, Log& log);
 
     ~KeyValueStore();
