@@ -27,6 +27,8 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "presentation/health_bars.h"
+#include "presentation/locked_button_hint.h"
 #include "presentation/ui_manager.h"
 #include "shop/button_handler.h"
 #include "shop/tower_purchase_button.h"
@@ -174,6 +176,23 @@ nlohmann::ordered_json EnemiesJson() {
         e["spawnPosition"] = PositionJson(spawner->spawnPositions()[i]);
         out.push_back(std::move(e));
     }
+    return out;
+}
+
+// The report's "healthBars": one {"name", "fill"} per bar shown in the last frame.
+nlohmann::ordered_json HealthBarsJson(Engine& engine) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const game::HealthBars* bars : engine.FindComponents<game::HealthBars>())
+        for (const game::HealthBars::Shown& bar : bars->shown())
+            out.push_back({{"name", bar.name}, {"fill", std::round(static_cast<double>(bar.fill) * 1e4) / 1e4}});
+    return out;
+}
+
+// The report's "lockedHints": one {"button", "shown", "shaking"} per locked-button hint.
+nlohmann::ordered_json LockedHintsJson(Engine& engine) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const game::LockedButtonHint* hint : engine.FindComponents<game::LockedButtonHint>())
+        out.push_back({{"button", hint->object().name()}, {"shown", hint->hintShown()}, {"shaking", hint->shaking()}});
     return out;
 }
 
@@ -426,6 +445,8 @@ const ReportMember kReportMembers[] = {
     {"enemies", [](const ReportInput&) -> std::optional<Json> { return EnemiesJson(); }},
     {"princess", [](const ReportInput&) -> std::optional<Json> { return PrincessJson(); }},
     {"camera", [](const ReportInput&) { return CameraJson(); }},
+    {"healthBars", [](const ReportInput& in) -> std::optional<Json> { return HealthBarsJson(in.engine); }},
+    {"lockedHints", [](const ReportInput& in) -> std::optional<Json> { return LockedHintsJson(in.engine); }},
     {"coins",
      [](const ReportInput&) -> std::optional<Json> {
          const game::GameCurrencyHandler* wallet = game::GameCurrencyHandler::instance.get();

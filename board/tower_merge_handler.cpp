@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/reflect.h"
+#include "presentation/refusal_flash.h"
 #include "presentation/sounds_manager.h"
 
 namespace mk::game {
@@ -77,7 +78,10 @@ void TowerMergeHandler::OnFrame() {
 }
 
 void TowerMergeHandler::Refuse() {
-    if (TowerInfo* own = towerInfo.get()) own->ReturnToResetPlace();
+    if (TowerInfo* own = towerInfo.get()) {
+        own->ReturnToResetPlace();
+        RefusalFlash::Report(&own->object());
+    }
     startMerging = false;
     engine().log().Info("Can not Merged Tower");
 }

@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/reflect.h"
 #include "platform/ui_rect.h"
+#include "presentation/refusal_flash.h"
 #include "presentation/sounds_manager.h"
 #include "presentation/ui_manager.h"
 #include "shop/button_handler.h"
@@ -73,6 +74,8 @@ void TowerPlacementRaycastController::PlacementStep() {
                 if (ButtonHandler* button = PickedButton()) button->DecrementInTowerCounter();
             }
             TowerPickedImagePlacement(false);
+        } else if (released && hit_.object && hit_.object->CompareTag(Tags::Tower)) {
+            RefusalFlash::Report(hit_.object);
         }
     } else if (CastIntoBoard(engine(), posmove, static_cast<uint32_t>(groundLayer), ray_, hit_)) {
         TileInfo* tile = hit_.object->CompareTag(Tags::Tile) ? hit_.object->GetComponent<TileInfo>() : nullptr;
@@ -84,6 +87,8 @@ void TowerPlacementRaycastController::PlacementStep() {
                 if (hud) hud->ReadyButtonEnable();
                 firstTowerPlaced = true;
             }
+        } else if (released && tile && tile->ispicked) {
+            RefusalFlash::Report(hit_.object);
         }
     }
     // Every release ends the pick, whether or not a tower was placed.

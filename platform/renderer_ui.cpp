@@ -197,6 +197,9 @@ void Renderer::Impl::DrawUi(Engine& engine) {
             // Greyed and darker, so a button that cannot be pressed reads as such at a glance.
             const float grey = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
             color = vec4(glm::mix(vec3(color), vec3(grey), 0.6f) * 0.6f, color.a * 0.85f);
+        } else if (item.pressed) {
+            // Held down: a shade darker, so the finger sees the button take the press.
+            color = vec4(vec3(color) * 0.72f, color.a);
         }
         if (color.a <= 0.0f) continue;
         if (item.image) {

@@ -273,12 +273,13 @@ std::vector<UiDrawItem> UiModule::DrawList() const {
         const PixelRect r = p.canvasRect();
         const PixelRect screen{r.min * s, r.max * s};
         const bool dimmed = button && !button->interactable;
+        const bool held = button && !dimmed && pressed_ && &button->object() == pressed_.get() && hovered_ == pressed_;
         for (const auto& c : o.components())
             if (const auto* img = dynamic_cast<const UIImage*>(c.get()); img && img->isActiveAndEnabled())
-                out.push_back({&o, &canvas, screen, img, nullptr, s, dimmed});
+                out.push_back({&o, &canvas, screen, img, nullptr, s, dimmed, held});
         for (const auto& c : o.components())
             if (const auto* txt = dynamic_cast<const UIText*>(c.get()); txt && txt->isActiveAndEnabled())
-                out.push_back({&o, &canvas, screen, nullptr, txt, s, dimmed});
+                out.push_back({&o, &canvas, screen, nullptr, txt, s, dimmed, held});
     });
     return out;
 }

@@ -136,6 +136,7 @@ struct UiDrawItem {
     const UIText* text = nullptr;
     float scale = 1.0f;  // canvas pixels to screen pixels (font sizes)
     bool dimmed = false;  // its nearest button, on it or above it, is not interactable
+    bool pressed = false;  // that button is interactable and held down with the pointer on it
 };
 
 class UiModule : public EngineModule {
@@ -155,6 +156,8 @@ public:
     // This frame's pointer (as of the UI events, after physics).
     bool pointerOverUi() const { return overUi_; }
     SceneObject* hovered() const { return hovered_.get(); }
+    // The element the pointer went down on, until the release.
+    SceneObject* pressed() const { return pressed_.get(); }
 
     // Queries at any screen point.
     SceneObject* ElementAt(const vec2& screenPoint) const;      // topmost raycast target

@@ -4,6 +4,12 @@
 #include "presentation/ancor_set_script.h"
 #include "presentation/assign_multiple_position.h"
 #include "presentation/assign_multiple_scale_on_start.h"
+#include "presentation/button_press_feedback.h"
+#include "presentation/enemies_left_counter.h"
+#include "presentation/health_bars.h"
+#include "presentation/locked_button_hint.h"
+#include "presentation/range_preview.h"
+#include "presentation/refusal_flash.h"
 #include "presentation/being_apple.h"
 #include "presentation/currency_animation_handler.h"
 #include "presentation/destroy_item.h"
@@ -28,6 +34,12 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<AncorSetScript>();
     RegisterGameComponent<OnEnableDisable>();
     RegisterGameComponent<TutorialManager>();
+    RegisterGameComponent<ButtonPressFeedback>();
+    RegisterGameComponent<LockedButtonHint>();
+    RegisterGameComponent<RefusalFlash>();
+    RegisterGameComponent<HealthBars>();
+    RegisterGameComponent<EnemiesLeftCounter>();
+    RegisterGameComponent<RangePreview>();
 }
 
 }  // namespace mk::game

@@ -82,6 +82,7 @@ EFFECTS = {
     "bonus_1": lambda: seq(*(tone(f, 0.06, decay=20) for f in (1047, 1319, 1568, 2093))),
     "bonus_2": lambda: seq(*(tone(f, 0.06, decay=20) for f in (880, 1109, 1319, 1760))),
     "button": lambda: tone(800, 0.06, shape="square", decay=50, volume=0.25),
+    "refusal": lambda: seq(tone(330, 0.07, decay=25, volume=0.3), tone(247, 0.12, decay=18, volume=0.3)),
     "gem": lambda: mix(tone(2637, 0.25, decay=10, volume=0.3), tone(1760, 0.25, decay=12, volume=0.3)),
     "human_kill_1": lambda: mix(noise(0.2, decay=15, seed=5), tone(150, 0.2, slide=-0.5, decay=10, volume=0.4)),
     "human_kill_2": lambda: mix(noise(0.25, decay=12, seed=6), tone(110, 0.25, slide=-0.5, decay=9, volume=0.4)),

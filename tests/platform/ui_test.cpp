@@ -497,6 +497,48 @@ TEST_F(UiScene, DrawItemsUnderAButtonThatCannotBePressedAreDimmed) {
     }
 }
 
+// A button held down with the pointer on it draws as held, its children too; sliding off it
+// lets it go until the pointer comes back, and a locked button never looks held.
+TEST_F(UiScene, DrawItemsOfAButtonHeldWithThePointerOnItAreHeld) {
+    SceneObject* button = Element("Button", nullptr, {-300, 0}, {200, 200});
+    auto* uiButton = button->AddComponent<mk::UIButton>();
+    Element("Icon", button, {0, 0}, {50, 50});
+    Element("Other", nullptr, {300, 0}, {200, 200})->AddComponent<mk::UIButton>();
+    const vec2 onButton{240, 960}, onOther{840, 960}, nowhere{540, 300};
+    auto held = [&] {
+        std::vector<std::string> names;
+        for (const mk::UiDrawItem& item : ui->DrawList())
+            if (item.pressed) names.push_back(item.object->name());
+        return names;
+    };
+    const std::vector<std::string> none, buttonAndIcon{"Button", "Icon"};
+
+    pointer->Press(onButton);
+    engine.RunFrames(1);
+    EXPECT_EQ(held(), buttonAndIcon);
+    pointer->MoveTo(onOther);
+    engine.RunFrames(1);
+    EXPECT_EQ(held(), none);
+    pointer->MoveTo(onButton);
+    engine.RunFrames(1);
+    EXPECT_EQ(held(), buttonAndIcon);
+    pointer->Release();
+    engine.RunFrames(1);
+    EXPECT_EQ(held(), none);
+
+    pointer->Press(nowhere).MoveTo(onButton);
+    engine.RunFrames(2);
+    EXPECT_EQ(held(), none);  // it went down elsewhere
+    pointer->Release();
+    engine.RunFrames(1);
+
+    uiButton->interactable = false;
+    pointer->Press(onButton);
+    engine.RunFrames(1);
+    EXPECT_EQ(held(), none);
+    EXPECT_EQ(ui->pressed(), button);  // the press still reached it
+}
+
 // Cameras convert screen points in the same pixels as the UI, including cameras that appear
 // after the screen size was set (a level's camera is cloned when the level starts).
 TEST(UiScreenSize, CamerasShareItWhenItChangesAndWhenTheyAppear) {
