@@ -77,6 +77,12 @@ bool HasTower(const LevelView& v, const std::string& kind, int level, const std:
     return false;
 }
 
+int HandCount(const LevelView& v, const std::string& kind) {
+    for (const HandView& h : v.hand)
+        if (h.kind == kind) return h.count;
+    return 0;
+}
+
 int LevelOnTile(const LevelView& v, const std::string& tile) {
     for (const TowerView& t : v.towers)
         if (t.tile == tile) return t.level;
@@ -100,9 +106,11 @@ bool SetUpBoard(Pointer& pointer, Engine& engine, LevelResult& result) {
         if (!pointer.Do(lines, result.problem)) return false;
         const LevelView after = ReadLevel(engine);
         if (m.kind == BoardMove::Kind::Place) {
-            if (LiveTowerCount(after) == LiveTowerCount(before) + 1) {
+            if (HandCount(after, m.towerKind) == HandCount(before, m.towerKind) - 1) {
                 ++result.placed;
                 ++result.towersPlaced[m.towerKind];
+                // Dropped where the picture covered an equal level-0 tower: the two merged.
+                if (LiveTowerCount(after) == LiveTowerCount(before)) ++result.merged;
             } else {
                 refused.tiles.insert(m.toTile);
             }

@@ -84,7 +84,8 @@ void ExpectLevelFields(const json& r) {
     // What the report counts adds up.
     EXPECT_EQ(Sum(r["killsByKind"]), r["kills"]);
     EXPECT_EQ(Sum(r["towersPlaced"]), r["placed"]);
-    EXPECT_LE(r["placed"].get<int>(), Sum(r["handAtStart"]));
+    for (const auto& [kind, n] : r["towersPlaced"].items())
+        EXPECT_LE(n.get<int>(), r["handAtStart"].value(kind, 0)) << kind << " placed beyond the hand";
     EXPECT_LE(r["fightFrames"].get<int>(), r["frames"].get<int>());
     if (r["won"].get<bool>()) EXPECT_EQ(r["kills"], r["totalEnemies"]);
     else EXPECT_LE(r["princessHealth"].get<double>(), 0.0);
