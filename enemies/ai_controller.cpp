@@ -41,16 +41,18 @@ void AiController::OnFrame() {
     groundedAi = controller->isGrounded();
     if (groundedAi && aiVelocity.y < 0) aiVelocity.y = 0;
 
-    controller->Move(glm::normalize(transform().forward()) * speed);
-
+    // The step ahead, then the fall under its own gravity, in one move of the controller.
+    const vec3 walk = glm::normalize(transform().forward()) * speed;
     AiInfo* info = aiInfo.get();
     Animator* anim = info ? info->anim.get() : nullptr;
-    if (!anim) return;
+    if (!anim) {
+        controller->Move(walk);
+        return;
+    }
     anim->applyRootMotion = false;
     anim->SetBool("Walking", true);
-
     aiVelocity.y += gravityvalue * engine().deltaTime();
-    controller->Move(aiVelocity * engine().deltaTime());
+    controller->Move(walk, aiVelocity * engine().deltaTime());
 }
 
 void AiController::SetTargetNamed(const std::string& objectName) {

@@ -20,7 +20,7 @@ public:
     void OnFirstFrame() override;
     void OnFrame() override;
 
-    // Turns toward where `target` is now, over 1 second. Earlier turns keep running beside it.
+    // Turns toward where `target` is now, over 1 second, from wherever an earlier turn has got to.
     void SetTarget(Transform* target);
 
     bool grounded() const { return groundedAi; }

@@ -132,6 +132,10 @@ public:
     // colliders added since. Its own colliders and those of its descendants never block it.
     // An inactive controller does not move.
     void Move(const vec3& delta);
+    // A walker's frame in one move: slides by `walk`, then by `fall` from where the walk
+    // ended, and checks the ground once, at the end. It ends where Move(walk) then
+    // Move(fall) would, with the ground check of the walk (which the fall decides anew) left out.
+    void Move(const vec3& walk, const vec3& fall);
     bool isGrounded() const { return grounded_; }
 
 private:

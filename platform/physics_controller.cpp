@@ -2,6 +2,7 @@
 // along what it hits, then checking for ground right below.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/physics_internal.h"
 
@@ -14,20 +15,31 @@ namespace {
 constexpr int kMoveIterations = 4;
 
 // Sweeps a controller's capsule, ignoring its own object, triggers, layers it does not
-// meet, and surfaces it is moving away from.
+// meet, surfaces it is moving away from, and, on a sweep that does not go down, whatever lies
+// wholly below the capsule (the ground under a walk): only an upward face could meet it there,
+// and such a face is one the capsule moves along, never into.
 struct Sweep : btCollisionWorld::ConvexResultCallback {
     const PhysicsSlot* self;
     const PhysicsImpl* impl;
     btVector3 direction;
+    float bottom;  // the capsule's lowest point along the sweep; -infinity on a sweep going down
     btVector3 normal{0, 0, 0};
     bool hit = false;
-    Sweep(const PhysicsSlot* s, const PhysicsImpl* i, const btVector3& dir) : self(s), impl(i), direction(dir) {}
+    Sweep(const PhysicsSlot* s, const PhysicsImpl* i, const btVector3& dir, float low)
+        : self(s), impl(i), direction(dir), bottom(low) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const PhysicsSlot* other = SlotOf(proxy);
         if (!other || other->desc.trigger) return false;
+        if (!impl->LayersMeet(self->desc.layer, other->desc.layer)) return false;
+        if (BelowTheCapsule(static_cast<const btCollisionObject*>(proxy->m_clientObject))) return false;
         // Its own colliders (weapons, ragdoll bones on child objects) never block it.
-        if (other->owner->transform().IsChildOf(&self->owner->transform())) return false;
-        return impl->LayersMeet(self->desc.layer, other->desc.layer);
+        return !other->owner->transform().IsChildOf(&self->owner->transform());
+    }
+    bool BelowTheCapsule(const btCollisionObject* o) const {
+        constexpr float kGap = 1e-4f;
+        btVector3 low, high;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), low, high);
+        return high.y() < bottom - kGap;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const btVector3 n = normalInWorldSpace
@@ -46,7 +58,13 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
 bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction,
                                vec3& normal) const {
     const btVector3 dir = ToBt(glm::normalize(to - from));
-    Sweep cb(&s, this, dir);
+    float bottom = -std::numeric_limits<float>::infinity();
+    if (dir.y() >= 0) {
+        btVector3 low, high;
+        s.shape->getAabb(btTransform::getIdentity(), low, high);
+        bottom = std::min(from.y, to.y) + low.y();
+    }
+    Sweep cb(&s, this, dir, bottom);
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(to));
     world.convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), a, b, cb);
@@ -56,13 +74,7 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     return true;
 }
 
-void PhysicsImpl::Move(CharacterController& cc, const vec3& delta) {
-    PhysicsSlot& s = *cc.slot_;
-    SyncNew();
-    Sync(s);
-    Transform& t = cc.transform();
-    const vec3 offset = s.desc.center * s.scale;
-    vec3 pos = t.position() + offset;
+bool PhysicsImpl::Slide(const PhysicsSlot& s, const CharacterController& cc, vec3& pos, const vec3& delta) const {
     const float skin = std::max(cc.skinWidth, 1e-4f);
     const float walkable = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
     bool grounded = false;
@@ -94,27 +106,55 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& delta) {
         if (into < 0) rest -= n * into;
         remaining = rest;
     }
-    if (!grounded && delta.y <= 0) {
+    return grounded;
+}
+
+void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fall) {
+    PhysicsSlot& s = *cc.slot_;
+    SyncNew();
+    Sync(s);
+    Transform& t = cc.transform();
+    const vec3 offset = s.desc.center * s.scale;
+    vec3 pos = t.position() + offset;
+    bool grounded = Slide(s, cc, pos, walk);
+    if (fall != vec3(0.0f)) {
+        // The fall starts where the walk put the object, to the last bit, with the body
+        // there too: the broadphase keeps its boxes padded by the motion it is shown, and
+        // contacts persist by that, so it is shown both legs as it always was.
+        Place(s, t, pos, offset);
+        pos = t.position() + offset;
+        grounded = Slide(s, cc, pos, fall);
+    }
+    const vec3& last = fall != vec3(0.0f) ? fall : walk;
+    if (!grounded && last.y <= 0) {
+        const float skin = std::max(cc.skinWidth, 1e-4f);
+        const float walkable = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
         float fraction = 1;
         vec3 n;
         const vec3 probe(0, -(2 * skin + 0.02f), 0);
         grounded = SweepCapsule(s, pos, pos + probe, fraction, n) && n.y >= walkable;
     }
     cc.grounded_ = grounded;
-    t.SetPosition(pos - offset);
+    Place(s, t, pos, offset);
+}
+
+void PhysicsImpl::Place(PhysicsSlot& s, Transform& t, const vec3& centre, const vec3& offset) {
+    t.SetPosition(centre - offset);
     s.version = t.version();
-    s.body->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+    s.body->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
     world.updateSingleAabb(s.body.get());
 }
 
 }  // namespace detail
 
-void CharacterController::Move(const vec3& delta) {
+void CharacterController::Move(const vec3& delta) { Move(delta, vec3(0.0f)); }
+
+void CharacterController::Move(const vec3& walk, const vec3& fall) {
     if (!world_ || !slot_) {
         grounded_ = false;
         return;
     }
-    world_->impl_->Move(*this, delta);
+    world_->impl_->Move(*this, walk, fall);
 }
 
 }  // namespace mk

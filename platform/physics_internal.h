@@ -167,7 +167,11 @@ struct PhysicsImpl {
 
     // Character controllers (physics_controller.cpp).
     bool SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction, vec3& normal) const;
-    void Move(CharacterController& cc, const vec3& delta);
+    void Move(CharacterController& cc, const vec3& walk, const vec3& fall);
+    // Slides the capsule's centre `pos` by `delta`; true when it came to rest on walkable ground.
+    bool Slide(const PhysicsSlot& s, const CharacterController& cc, vec3& pos, const vec3& delta) const;
+    // Puts a controller's capsule at `centre` and its object `offset` below it.
+    void Place(PhysicsSlot& s, Transform& t, const vec3& centre, const vec3& offset);
 };
 
 }  // namespace mk::detail
