@@ -11,18 +11,34 @@ namespace mk {
 vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
 void Transform::SetLocalEulerAngles(const vec3& d) { SetLocalRotation(QuatFromEuler(d)); }
 
-glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+const glm::mat4& Transform::LocalToWorld() const {
+    const uint64_t v = version();
+    if (worldAt_ == v) return world_;
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1), localScale_);
+    world_ = parent_ ? parent_->LocalToWorld() * local : local;
+    worldAt_ = v;
+    return world_;
 }
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+const glm::mat4& Transform::WorldToLocal() const {
+    const uint64_t v = version();
+    if (inverseAt_ == v) return worldInverse_;
+    worldInverse_ = glm::inverse(LocalToWorld());
+    inverseAt_ = v;
+    return worldInverse_;
+}
 
 vec3 Transform::position() const {
     return parent_ ? vec3(parent_->LocalToWorld() * vec4(localPosition_, 1)) : localPosition_;
 }
 quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    const uint64_t v = version();
+    if (rotationAt_ != v) {
+        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        rotationAt_ = v;
+    }
+    return worldRotation_;
 }
 vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;

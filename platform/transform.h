@@ -43,8 +43,8 @@ public:
     void LookAt(const vec3& worldTarget, const vec3& worldUp = vec3(0, 1, 0));
     void Translate(const vec3& worldDelta) { SetPosition(position() + worldDelta); }
 
-    glm::mat4 LocalToWorld() const;
-    glm::mat4 WorldToLocal() const;
+    const glm::mat4& LocalToWorld() const;
+    const glm::mat4& WorldToLocal() const;
     vec3 TransformPoint(const vec3& local) const;
     vec3 InverseTransformPoint(const vec3& world) const;
     vec3 TransformDirection(const vec3& local) const;
@@ -74,6 +74,12 @@ private:
     void Touch() { localVersion_ = NextStamp(); }
     static uint64_t NextStamp();
     SceneObject& owner_;
+    // The world matrix, its inverse and the world rotation, each as of the version it was
+    // computed at (kStale: not yet), so reads between writes compute nothing.
+    static constexpr uint64_t kStale = ~uint64_t{0};
+    mutable glm::mat4 world_{1.0f}, worldInverse_{1.0f};
+    mutable quat worldRotation_{1, 0, 0, 0};
+    mutable uint64_t worldAt_ = kStale, inverseAt_ = kStale, rotationAt_ = kStale;
     vec3 localPosition_{0.0f};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1.0f};
