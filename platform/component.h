@@ -56,7 +56,7 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFrame() {}
+    virtual void OnFrame() { framesWork_ = false; }  // none: the engine stops calling it
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -94,6 +94,7 @@ private:
     bool started_ = false;
     bool firstFrameQueued_ = false;
     bool destroyed_ = false;
+    bool framesWork_ = true;  // false once the call showed it has no per-frame work
 };
 
 // Every call from the engine into a component's code goes through here: a throw is caught,

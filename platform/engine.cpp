@@ -171,8 +171,10 @@ void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
 
 void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
-    frameAdded_.emplace_back(&c);
-    frameListDirty_ = true;
+    if (c.framesWork_) {
+        frameAdded_.emplace_back(&c);
+        frameListDirty_ = true;
+    }
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentActivated(c);
     GuardedCall(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) QueueFirstFrame(c);
@@ -263,6 +265,7 @@ void Engine::DestroyNow(SceneObject& root) {
         o->transform_.parent_ = nullptr;
         objects_[o->slot_].reset();
     }
+    objectsRemoved_ = true;
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -336,7 +339,12 @@ void Engine::RunFrameCalls() {
     const size_t n = frameList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i].get();
-        if (c && c->enableCalled_ && c->started_ && !c->destroyed_) GuardedCall(*c, "OnFrame", [&] { c->OnFrame(); });
+        if (!c || !c->enableCalled_ || !c->started_ || c->destroyed_) continue;
+        GuardedCall(*c, "OnFrame", [&] { c->OnFrame(); });
+        if (!c->framesWork_) {
+            frameList_[i].Reset();  // dropped by the next merge pass
+            frameListDirty_ = true;
+        }
     }
 }
 
@@ -407,7 +415,12 @@ void Engine::EndOfFrame() {
     }
     AdvancePreparations();
 
-    // Compact the object list.
+    if (objectsRemoved_) CompactObjects();
+    CompactSequences();
+}
+
+void Engine::CompactObjects() {
+    objectsRemoved_ = false;
     size_t w = 0;
     for (size_t r = 0; r < objects_.size(); ++r) {
         if (!objects_[r]) continue;
@@ -416,7 +429,6 @@ void Engine::EndOfFrame() {
         ++w;
     }
     objects_.resize(w);
-    CompactSequences();
 }
 
 }  // namespace mk

@@ -238,6 +238,7 @@ private:
     void RunFrameCalls();
     void AdvanceSequences();
     void EndOfFrame();
+    void CompactObjects();  // drops the null slots of destroyed objects
     void Resume(RunningSequence& s);
     void RefreshActivation(const std::vector<SceneObject*>& roots);
     void Activate(const std::vector<SceneObject*>& turnedOn);
@@ -290,6 +291,7 @@ private:
     std::vector<Ref<Component>> frameAdded_;
     std::vector<Ref<Component>> frameMerge_;  // scratch of the merge, kept for its capacity
     bool frameListDirty_ = false;
+    bool objectsRemoved_ = false;  // null slots in objects_ since the last compaction
 
     std::vector<std::unique_ptr<RunningSequence>> sequences_;
     uint64_t nextSequenceId_ = 0;
