@@ -8,7 +8,7 @@
 //      primitive kinds in use, not by the number of enemies.
 //   2. UI: the UI module's draw list in order; images as coloured or sprite quads cut by their
 //      fill amount, texts through SDL2_ttf, everything under a button that is not interactable
-//      dimmed. Consecutive quads of one texture share a draw call.
+//      dimmed and everything under a held one darkened. Consecutive quads of one texture share a draw call.
 // The target can be copied into the window (letterboxed) and read back for screenshots.
 //
 // Needs a current OpenGL ES 3.0 context (see window.h); it runs as the engine's render step.

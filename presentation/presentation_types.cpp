@@ -5,9 +5,11 @@
 #include "presentation/assign_multiple_position.h"
 #include "presentation/assign_multiple_scale_on_start.h"
 #include "presentation/button_press_feedback.h"
+#include "presentation/coin_count_up.h"
 #include "presentation/enemies_left_counter.h"
 #include "presentation/health_bars.h"
 #include "presentation/locked_button_hint.h"
+#include "presentation/outcome_coins_label.h"
 #include "presentation/range_preview.h"
 #include "presentation/refusal_flash.h"
 #include "presentation/being_apple.h"
@@ -40,6 +42,8 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<HealthBars>();
     RegisterGameComponent<EnemiesLeftCounter>();
     RegisterGameComponent<RangePreview>();
+    RegisterGameComponent<CoinCountUp>();
+    RegisterGameComponent<OutcomeCoinsLabel>();
 }
 
 }  // namespace mk::game
