@@ -1,10 +1,13 @@
-// Cost of one physics step of a crowded fight: 500 walking character controllers among 100
-// tower trigger volumes and 200 flying bodies. The same world is run twice, once through our
-// physics layer and once written directly against the collision library with the same
-// shapes, the same trigger scheme (no-response bodies read from the contact manifolds), the
-// same controller sweeps and the same contact bookkeeping; the ratio is what our layer costs.
+// Cost of the physics of a crowded fight's game frame: 500 walking character controllers among
+// 100 tower trigger volumes and 200 flying bodies. As in the game, a frame is 1/60 s: every
+// walker makes one move (its step ahead, then its fall) and the world takes its 0.02 s steps
+// as they fall due (five in six frames). The same world is run twice, once through our physics
+// layer and once written directly against the collision library with the same shapes, the
+// same trigger scheme (no-response bodies read from the contact manifolds), the same
+// controller sweeps and the same contact bookkeeping; the ratio is what our layer costs.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,15 +26,17 @@ namespace {
 constexpr int kControllers = 500;
 constexpr int kTriggers = 100;
 constexpr int kBodies = 200;
-constexpr float kDt = 0.02f;
+constexpr float kDt = 0.02f;            // a physics step
+constexpr double kFrame = 1.0 / 60.0;  // a game frame
+constexpr float kFall = -9.81f * static_cast<float>(kFrame) * static_cast<float>(kFrame);  // a grounded walker's fall a frame
 constexpr float kArena = 40.0f;  // half extent of the square arena
 constexpr float kWalkSpeed = 2.0f;
 constexpr float kRadius = 0.4f;
 constexpr float kHeight = 1.8f;
 constexpr float kSkin = 0.01f;
 constexpr int kMoveIterations = 4;
-constexpr int kWarmUpSteps = 50;
-constexpr int kTimedSteps = 500;
+constexpr int kWarmUpFrames = 60;
+constexpr int kTimedFrames = 600;
 
 // Start positions and motions, shared by both worlds.
 struct Layout {
@@ -69,7 +74,18 @@ glm::vec3 Bounce(const glm::vec3& at, glm::vec3 v) {
     if ((at.y < 3 && v.y < 0) || (at.y > 12 && v.y > 0)) v.y = -v.y;
     return v;
 }
-glm::vec3 WalkDelta(const glm::vec3& dir) { return dir * (kWalkSpeed * kDt) + glm::vec3(0, -0.1f, 0); }
+glm::vec3 WalkDelta(const glm::vec3& dir) { return dir * (kWalkSpeed * static_cast<float>(kFrame)); }
+
+// Physics steps as the engine takes them: those due by the end of each frame.
+struct StepClock {
+    double due = 0;
+    int StepsThisFrame() {
+        due += kFrame;
+        int n = 0;
+        for (; due + 1e-9 >= kDt; due -= kDt) ++n;
+        return n;
+    }
+};
 
 // ---- through the engine -------------------------------------------------------------------
 
@@ -126,13 +142,14 @@ struct EngineWorld {
         }
     }
 
-    void Step() {
+    StepClock clock;
+    void Frame() {
+        for (int n = clock.StepsThisFrame(); n > 0; --n) physics.FixedStep(engine, kDt);
         for (size_t i = 0; i < walkers.size(); ++i) {
             dirs[i] = Steer(walkers[i]->transform().position(), dirs[i]);
-            walkers[i]->Move(WalkDelta(dirs[i]));
+            walkers[i]->Move(WalkDelta(dirs[i]), {0, kFall, 0});
         }
         for (mk::Rigidbody* rb : bodies) rb->velocity = Bounce(rb->transform().position(), rb->velocity);
-        physics.FixedStep(engine, kDt);
     }
     long Events() const {
         long n = 0;
@@ -246,8 +263,25 @@ struct BareWorld {
         return true;
     }
 
-    bool Move(btRigidBody* w, const btVector3& delta) {
+    // The walk, then the fall from where it ended, and the ground check once, at the end.
+    bool Move(btRigidBody* w, const btVector3& walk, const btVector3& fall) {
         btVector3 pos = w->getWorldTransform().getOrigin();
+        Slide(w, pos, walk);
+        w->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+        world.updateSingleAabb(w);
+        bool grounded = Slide(w, pos, fall);
+        if (!grounded) {
+            float fraction = 1;
+            btVector3 n;
+            grounded = SweepCapsule(w, pos, pos + btVector3(0, -(2 * kSkin + 0.02f), 0), fraction, n) &&
+                       n.y() >= std::cos(45.0f * 3.14159265f / 180);
+        }
+        w->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+        world.updateSingleAabb(w);
+        return grounded;
+    }
+
+    bool Slide(btRigidBody* w, btVector3& pos, const btVector3& delta) {
         const float walkable = std::cos(45.0f * 3.14159265f / 180);
         bool grounded = false;
         btVector3 remaining = delta;
@@ -274,14 +308,6 @@ struct BareWorld {
             if (into < 0) rest -= n * into;
             remaining = rest;
         }
-        if (!grounded && delta.y() <= 0) {
-            float fraction = 1;
-            btVector3 n;
-            grounded = SweepCapsule(w, pos, pos + btVector3(0, -(2 * kSkin + 0.02f), 0), fraction, n) &&
-                       n.y() >= walkable;
-        }
-        w->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
-        world.updateSingleAabb(w);
         return grounded;
     }
 
@@ -321,13 +347,18 @@ struct BareWorld {
         solidPairs.swap(gatheredSolids);
     }
 
-    void Step() {
+    StepClock clock;
+    void Frame() {
+        for (int n = clock.StepsThisFrame(); n > 0; --n) Step();
         for (size_t i = 0; i < walkers.size(); ++i) {
             const btVector3& o = walkers[i]->getWorldTransform().getOrigin();
             dirs[i] = Steer({o.x(), o.y(), o.z()}, dirs[i]);
             const glm::vec3 d = WalkDelta(dirs[i]);
-            Move(walkers[i], btVector3(d.x, d.y, d.z));
+            Move(walkers[i], btVector3(d.x, d.y, d.z), btVector3(0, kFall, 0));
         }
+    }
+
+    void Step() {
         for (btRigidBody* b : bodies) {
             const btVector3& o = b->getWorldTransform().getOrigin();
             const btVector3& v = b->getLinearVelocity();
@@ -347,44 +378,56 @@ struct BareWorld {
     }
 };
 
-double g_bareNsPerStep = 0;
+double g_bareNsPerFrame = 0;
+
+// Nanoseconds of this thread's CPU time: on a busy machine, the time spent waiting for a core
+// does not count.
+double ThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 template <class World>
-double TimeSteps(benchmark::State& state, World& w) {
-    for (int i = 0; i < kWarmUpSteps; ++i) w.Step();
+double TimeFrames(benchmark::State& state, World& w) {
+    for (int i = 0; i < kWarmUpFrames; ++i) w.Frame();
     double total = 0;
-    long steps = 0;
+    long frames = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kTimedSteps; ++i) w.Step();
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        steps += kTimedSteps;
+        const double start = ThreadNs();
+        for (int i = 0; i < kTimedFrames; ++i) w.Frame();
+        total += ThreadNs() - start;
+        frames += kTimedFrames;
     }
-    const double perStep = total / static_cast<double>(steps);
-    state.counters["us_per_step"] = perStep / 1000.0;
-    return perStep;
+    const double perFrame = total / static_cast<double>(frames);
+    state.counters["us_per_frame"] = perFrame / 1000.0;
+    return perFrame;
 }
 
-void BM_BareBulletStep(benchmark::State& state) {
+double EventsPerFrame(const benchmark::State& state, long events) {
+    return static_cast<double>(events) / static_cast<double>(state.iterations() * kTimedFrames + kWarmUpFrames);
+}
+
+void BM_BareBulletFrame(benchmark::State& state) {
     const Layout layout = MakeLayout();
     BareWorld w(layout);
-    g_bareNsPerStep = TimeSteps(state, w);
-    state.counters["events_per_step"] = static_cast<double>(w.events) / ((state.iterations() * kTimedSteps) + kWarmUpSteps);
+    g_bareNsPerFrame = TimeFrames(state, w);
+    state.counters["events_per_frame"] = EventsPerFrame(state, w.events);
 }
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_BareBulletFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-void BM_EnginePhysicsStep(benchmark::State& state) {
+void BM_EnginePhysicsFrame(benchmark::State& state) {
     const Layout layout = MakeLayout();
     EngineWorld w(layout);
-    const double perStep = TimeSteps(state, w);
-    state.counters["events_per_step"] = static_cast<double>(w.Events()) / ((state.iterations() * kTimedSteps) + kWarmUpSteps);
-    if (g_bareNsPerStep > 0) {
-        state.counters["vs_bare"] = perStep / g_bareNsPerStep;
-        std::printf("engine layer / bare library, one step: %.3f (%.1f us vs %.1f us)\n", perStep / g_bareNsPerStep,
-                    perStep / 1000, g_bareNsPerStep / 1000);
+    const double perFrame = TimeFrames(state, w);
+    state.counters["events_per_frame"] = EventsPerFrame(state, w.Events());
+    if (g_bareNsPerFrame > 0) {
+        state.counters["vs_bare"] = perFrame / g_bareNsPerFrame;
+        std::printf("engine layer / bare library, one game frame: %.3f (%.1f us vs %.1f us)\n",
+                    perFrame / g_bareNsPerFrame, perFrame / 1000, g_bareNsPerFrame / 1000);
     }
 }
-BENCHMARK(BM_EnginePhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_EnginePhysicsFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // ---- towers looking for enemies --------------------------------------------------------------
 // A board of 500 static tiles (and tower bases), 40 towers each asking every frame which
