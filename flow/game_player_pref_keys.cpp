@@ -11,5 +11,10 @@ const std::string GamePlayerPrefKeys::LevelAttemptRate = "LevelAttemptRate";
 
 const std::string StoredKeys::TotalTowersUnlocked = "TotalTowersUnlocked";
 const std::string StoredKeys::Unlocked = "Unlocked";
+const std::string StoredKeys::SoundEffectsOn = "SoundEffectsOn";
+const std::string StoredKeys::MusicOn = "MusicOn";
+const std::string StoredKeys::VibrationOn = "VibrationOn";
+const std::string StoredKeys::PauseOnFocusLoss = "PauseOnFocusLoss";
+const std::string StoredKeys::GameSpeed = "GameSpeed";
 
 }  // namespace mk::game

@@ -23,6 +23,12 @@ struct StoredKeys {
     static std::string TowerPrice(const std::string& towerType) { return towerType + "Price"; }
     static std::string Tutorial(int32_t levelNumber) { return "Tutorial" + std::to_string(levelNumber); }
     static const std::string Unlocked;  // the value of a kind's Lock key once it is unlocked
+    // The player's settings: 1 on, 0 off (absent: on), and the fight's speed (1 or 2).
+    static const std::string SoundEffectsOn;
+    static const std::string MusicOn;
+    static const std::string VibrationOn;
+    static const std::string PauseOnFocusLoss;
+    static const std::string GameSpeed;
 };
 
 }  // namespace mk::game

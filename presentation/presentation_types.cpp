@@ -17,7 +17,10 @@
 #include "presentation/destroy_item.h"
 #include "presentation/on_enable_disable.h"
 #include "presentation/sounds_manager.h"
+#include "presentation/game_settings.h"
+#include "presentation/music_player.h"
 #include "presentation/tutorial_manager.h"
+#include "presentation/pause_menu.h"
 #include "presentation/tween_animation_system.h"
 #include "presentation/ui_manager.h"
 #include "platform/reflect.h"
@@ -38,6 +41,9 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<TutorialManager>();
     RegisterGameComponent<ButtonPressFeedback>();
     RegisterGameComponent<LockedButtonHint>();
+    RegisterGameComponent<PauseMenu>();
+    RegisterGameComponent<GameSettings>();
+    RegisterGameComponent<MusicPlayer>();
     RegisterGameComponent<RefusalFlash>();
     RegisterGameComponent<HealthBars>();
     RegisterGameComponent<EnemiesLeftCounter>();

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "flow/game_player_pref_keys.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
+#include "presentation/game_settings.h"
 
 namespace mk::game {
 
@@ -129,6 +131,8 @@ void SoundsManager::PlayMPSoundNamed(const std::string& clipField) {
 }
 
 void My_Vibration::Vibrate_It(Engine& engine, int64_t strength) {
+    // The player may have switched vibration off in the settings.
+    if (!GameSettings::IsOn(engine.store(), StoredKeys::VibrationOn)) return;
     // The device service takes 32-bit milliseconds.
     const int64_t ms = strength > INT32_MAX ? INT32_MAX : (strength < INT32_MIN ? INT32_MIN : strength);
     engine.vibration().Vibrate(static_cast<int32_t>(ms));

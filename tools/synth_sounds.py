@@ -61,6 +61,46 @@ def mix(*parts):
     return [sum(p[i] for p in parts if i < len(p)) for i in range(n)]
 
 
+def music_loop():
+    """A calm 38.4 s loop (16 bars at 100 beats a minute): bass, a plucked arpeggio and a tune
+    that changes every four bars. Every note is laid onto a ring the length of the loop, so a
+    tail that rings past the end sounds at the start and the loop has no seam."""
+    beat = 0.6
+    bars = 16
+    length = int(bars * 4 * beat * RATE)
+    ring = [0.0] * length
+
+    def note(freq, start_beat, beats, *, shape="sine", decay=3.0, volume=0.2, attack=0.02):
+        start = int(start_beat * beat * RATE)
+        for i, v in enumerate(tone(freq, beats * beat, shape=shape, decay=decay, attack=attack, volume=volume)):
+            ring[(start + i) % length] += v
+
+    def hz(semitones_from_a4):
+        return 440.0 * 2 ** (semitones_from_a4 / 12)
+
+    # C, A minor, F, G: root and chord tones as semitones from A4.
+    chords = [(-9, [-9, -5, -2]), (-12, [-12, -9, -5]), (-16, [-16, -12, -9]), (-14, [-14, -10, -7])]
+    tunes = [
+        [3, 7, 10, 7, 3, 0, 3, -2],
+        [10, 8, 7, 3, 7, 10, 12, 10],
+        [3, 5, 7, 10, 12, 10, 7, 5],
+        [7, 3, 0, -2, 0, 3, 7, 3],
+    ]
+    for bar in range(bars):
+        root, tones = chords[bar % 4]
+        start = bar * 4
+        note(hz(root - 12), start, 2, decay=1.2, volume=0.28)
+        note(hz(root - 12), start + 2, 2, decay=1.2, volume=0.22)
+        for step in range(8):
+            note(hz(tones[step % 3] + (12 if step % 4 == 3 else 0)), start + step * 0.5, 1.0, decay=5.0, volume=0.09)
+        tune = tunes[(bar // 4) % 4]
+        if bar % 2 == 1:
+            continue  # the tune breathes every other bar
+        for step, semitone in enumerate(tune):
+            note(hz(semitone), start + step, 1.2, shape="sine", decay=2.5, volume=0.12, attack=0.03)
+    return ring
+
+
 EFFECTS = {
     "add_tower": lambda: mix(tone(220, 0.18, decay=14), noise(0.08, decay=40, volume=0.3)),
     "merge_tower": lambda: seq(tone(440, 0.08, decay=10), tone(660, 0.08, decay=10), tone(880, 0.2, decay=8)),
@@ -88,6 +128,7 @@ EFFECTS = {
     "human_kill_2": lambda: mix(noise(0.25, decay=12, seed=6), tone(110, 0.25, slide=-0.5, decay=9, volume=0.4)),
     "selection": lambda: seq(tone(660, 0.05, decay=30), tone(990, 0.08, decay=25)),
     "hit": lambda: noise(0.1, decay=35, seed=7),
+    "music_loop": music_loop,
     "background": lambda: seq(*(tone(f, 0.3, decay=2, volume=0.2) for f in (262, 330, 392, 330, 294, 349, 440, 349))),
     "achievement": lambda: seq(*(tone(f, 0.1, shape="square", decay=6, volume=0.2) for f in (784, 988, 1175, 1568))),
     "cannon_fire": lambda: mix(noise(0.35, decay=10, seed=8, lowpass=0.15, volume=0.9), tone(70, 0.3, decay=10)),

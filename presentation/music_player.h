@@ -1,0 +1,33 @@
+#pragma once
+// The background music: one long clip looping on a source of its own, quieter than the
+// effects, in the menu and the fight. It ducks under the outcome jingles and comes back up
+// when they are over.
+#include "platform/audio.h"
+#include "platform/component.h"
+
+namespace mk::game {
+
+class MusicPlayer : public Component {
+    MK_TYPE(MusicPlayer)
+public:
+    Ref<AudioSource> source;  // its clip is the loop
+    float volume = 0.35f;
+    float duckedVolume = 0.08f;
+    float duckExtraSeconds = 0.4f;  // the music stays down this long after a jingle ends
+
+    void OnFirstFrame() override;
+    // Plays the loop from the start (unless it plays already) or stops it.
+    void SetOn(bool on);
+    // Lowers the music for `seconds` of game time, then brings it back.
+    void Duck(float seconds);
+    bool ducked() const { return ducked_; }
+
+private:
+    void OnLevelComplete();
+    void OnGameOver();
+    void DuckUnder(const Ref<AudioClip>* jingle);
+    Sequence ComeBackAfter(float seconds);
+    bool ducked_ = false;
+};
+
+}  // namespace mk::game
