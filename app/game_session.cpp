@@ -29,6 +29,8 @@
 #include "platform/ui.h"
 #include "presentation/health_bars.h"
 #include "presentation/locked_button_hint.h"
+#include "presentation/music_player.h"
+#include "presentation/pause_menu.h"
 #include "presentation/ui_manager.h"
 #include "shop/button_handler.h"
 #include "shop/tower_purchase_button.h"
@@ -236,6 +238,30 @@ Json ScreensJson() {
                                                &hud->GameOverDialogue, &hud->TowerPurchaseDialog, &hud->NotEnoughCoins})
             if (SceneObject* o = screen->get(); o && o->activeInHierarchy()) screens.push_back(o->name());
     return screens;
+}
+
+// The pause and the fight's speed: whether the game is paused, the chosen speed, the game
+// frames a shown frame runs now, and whether the pause and settings dialogs show.
+std::optional<Json> PauseJson() {
+    const game::PauseMenu* menu = game::PauseMenu::instance.get();
+    if (!menu) return std::nullopt;
+    auto shown = [](const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); };
+    return Json{{"paused", menu->paused()},
+                {"gameSpeed", menu->gameSpeed()},
+                {"framesPerShownFrame", menu->GameFramesPerShownFrame()},
+                {"menu", shown(menu->pauseDialog)},
+                {"settings", shown(menu->settingsDialog)}};
+}
+
+// The background music: whether its loop sounds, at what volume, and whether it is ducked
+// under an outcome jingle.
+std::optional<Json> MusicJson(Engine& engine) {
+    const game::MusicPlayer* music = engine.FindComponent<game::MusicPlayer>();
+    if (!music) return std::nullopt;
+    const AudioSource* source = music->source.get();
+    return Json{{"playing", source && source->isPlaying()},
+                {"volume", source ? std::round(static_cast<double>(source->volume) * 1e4) / 1e4 : 0.0},
+                {"ducked", music->ducked()}};
 }
 
 std::string HudText(Ref<UIText> game::UIManager::*label) {
@@ -456,6 +482,8 @@ const ReportMember kReportMembers[] = {
     {"levelLabel",
      [](const ReportInput&) -> std::optional<Json> { return HudText(&game::UIManager::GamePlayLevelNumberText); }},
     {"screens", [](const ReportInput&) -> std::optional<Json> { return ScreensJson(); }},
+    {"pause", [](const ReportInput&) -> std::optional<Json> { return PauseJson(); }},
+    {"music", [](const ReportInput& in) { return MusicJson(in.engine); }},
     {"store", [](const ReportInput& in) -> std::optional<Json> { return StoreJson(in.engine.store()); }},
     {"log",
      [](const ReportInput& in) -> std::optional<Json> {

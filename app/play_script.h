@@ -75,15 +75,16 @@ struct ScriptCondition {
 
 struct ScriptStep {
     enum class Kind {
-        Store, Seed, Scene, Press, Move, Release, Tap, Drag, WaitFrames, WaitSeconds, Until, Expect, Call
+        Store, Seed, Scene, Press, Move, Release, Tap, Drag, WaitFrames, WaitSeconds, Until, Expect, Call,
+        WaitShown, Mark, Window
     } kind = Kind::Expect;
     int line = 0;
     ScriptTarget target;  // Press, Move, Tap, Drag (from)
     ScriptTarget to;      // Drag
-    int frames = 0;       // Drag (default 10), WaitFrames
+    int frames = 0;       // Drag (default 10), WaitFrames, WaitShown
     double seconds = 0;   // WaitSeconds, Until (within)
     ScriptCondition condition;  // Until, Expect
-    std::string key;            // Store: key; Call: type; Scene: the scene's name
+    std::string key;            // Store: key; Call: type; Scene: the scene's name; Window: the news
     ScriptLiteral storeValue;   // Store
     uint32_t seed = 0;          // Seed
     std::string method;         // Call
@@ -125,12 +126,15 @@ public:
     void AfterFrame();
     // Every step has run (and at least one frame).
     bool Done() const;
-    // Drives the engine until the script is done or `maxFrames` frames have run (an error
-    // then); returns the number of frames run.
+    // Drives the engine, shown frame by shown frame, until the script is done or `maxFrames`
+    // frames (game frames and paused shown frames) have run (an error then); returns that number.
     uint64_t RunToEnd(uint64_t maxFrames);
 
     // Frames run since the runner started (what the report's "frames" says).
     uint64_t framesRun() const;
+    // Shown frames so far: RunToEnd runs a shown frame as the game's pause and speed ask (no
+    // game frame while paused, two at 2x); driven from outside, every frame is one.
+    uint64_t shownFramesRun() const;
     // Earlier errors (a parse's) go first; they make the run fail like the runner's own.
     void AddErrors(const std::vector<std::string>& errors);
     std::vector<std::string> errors() const;

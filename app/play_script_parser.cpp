@@ -415,8 +415,31 @@ bool ParseStep(const std::vector<Token>& t, ScriptStep& s, std::string& error) {
             s.kind = K::WaitSeconds;
             return true;
         }
-        error = "'wait' takes 'frames N' or 'seconds S'";
+        if (n == 4 && t[1].text == "shown" && t[2].text == "frames" && ParseCount(t[3], s.frames)) {
+            s.kind = K::WaitShown;
+            return true;
+        }
+        error = "'wait' takes 'frames N', 'shown frames N' or 'seconds S'";
         return false;
+    }
+    if (word == "mark") {
+        s.kind = K::Mark;
+        if (n != 1) {
+            error = "'mark' takes nothing: it remembers the frame counts and the game time";
+            return false;
+        }
+        return true;
+    }
+    if (word == "window") {
+        s.kind = K::Window;
+        const bool background = n == 2 && !t[1].quoted && t[1].text == "background";
+        const bool focus = n == 3 && !t[1].quoted && t[1].text == "focus" && !t[2].quoted && t[2].text == "lost";
+        if (!background && !focus) {
+            error = "'window' takes 'background' or 'focus lost'";
+            return false;
+        }
+        s.key = background ? "background" : "focus lost";
+        return true;
     }
     if (word == "until") {
         s.kind = K::Until;

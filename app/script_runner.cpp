@@ -1,9 +1,11 @@
 // Running a play script against the live game: targets resolved to screen points, pointer
 // steps fed to the scripted pointer frame by frame, waits in game time, checks and by-name calls.
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "app/frame_pacing.h"
 #include "app/game_session.h"
 #include "app/play_script.h"
 #include "app/script_values.h"
@@ -62,6 +64,10 @@ struct ScriptRunner::State {
     double until = 0;       // game time a seconds wait or an `until` ends at
     std::string lastWhy;    // why an `until` condition could not be read, last time
     uint64_t frames = 0;
+    uint64_t shown = 0;  // shown frames
+    // What `mark` remembered: the game frames, the shown frames and the game time then.
+    uint64_t markFrames = 0, markShown = 0;
+    double markTime = 0;
 
     State(Engine& e, const PlayScript& s) : engine(e), script(s) {}
 
@@ -101,7 +107,7 @@ struct ScriptRunner::State {
     bool ReadValue(const ScriptValue& value, Val& out, std::string& error) {
         switch (value.kind) {
             case ScriptValue::Kind::Report:
-                return script::ReportValue(ReportJson(engine, frames, AllErrors()), value.path, out, error);
+                return script::ReportValue(Report(), value.path, out, error);
             case ScriptValue::Kind::Field: {
                 Component* c = OneLive(value.name, error);
                 FieldRead r;
@@ -129,6 +135,16 @@ struct ScriptRunner::State {
             }
         }
         return false;
+    }
+
+    // The run's report, with what only the runner knows: the shown frames, and the frames,
+    // shown frames and game time since the last `mark`.
+    nlohmann::ordered_json Report() {
+        nlohmann::ordered_json r = ReportJson(engine, frames, AllErrors());
+        r["shownFrames"] = shown;
+        const double since = std::round((engine.time() - markTime) * 1e4) / 1e4;
+        r["sinceMark"] = {{"frames", frames - markFrames}, {"shownFrames", shown - markShown}, {"time", since}};
+        return r;
     }
 
     // -1: cannot be read (why in `error`), 0: false, 1: true; `shown` is the value as seen.
@@ -337,6 +353,21 @@ struct ScriptRunner::State {
             case K::WaitSeconds:
                 until = engine.time() + s.seconds;
                 return s.seconds > 0;
+            case K::WaitShown:
+                framesLeft = s.frames;
+                return s.frames > 0;
+            case K::Mark:
+                markFrames = frames;
+                markShown = shown;
+                markTime = engine.time();
+                return false;
+            case K::Window: {
+                WindowEvents news;
+                news.toBackground = s.key == "background";
+                news.focusLost = s.key == "focus lost";
+                PassWindowNews(news);
+                return false;
+            }
             case K::Until: {
                 std::string shown;
                 lastWhy.clear();
@@ -374,6 +405,7 @@ struct ScriptRunner::State {
         using K = ScriptStep::Kind;
         switch (s.kind) {
             case K::WaitSeconds: return engine.time() >= until - kTimeSlack;
+            case K::WaitShown: return false;  // counted at the end of each shown frame
             case K::Until: {
                 std::string shown;
                 lastWhy.clear();
@@ -384,6 +416,18 @@ struct ScriptRunner::State {
             }
             default: return --framesLeft <= 0;
         }
+    }
+
+    // After a game frame (or a paused shown frame, which runs none).
+    void Tick(bool gameFrame) {
+        if (gameFrame) ++frames;
+        if (current && Finished(*current)) current = nullptr;
+    }
+
+    void EndShownFrame() {
+        ++shown;
+        if (current && current->kind == ScriptStep::Kind::WaitShown && --framesLeft <= 0) current = nullptr;
+        StartSteps();
     }
 
     void StartSteps() {
@@ -419,9 +463,8 @@ void ScriptRunner::BeforeFrame() {
 }
 
 void ScriptRunner::AfterFrame() {
-    ++s_->frames;
-    if (s_->current && s_->Finished(*s_->current)) s_->current = nullptr;
-    s_->StartSteps();
+    s_->Tick(true);
+    s_->EndShownFrame();
 }
 
 bool ScriptRunner::Done() const {
@@ -432,9 +475,18 @@ uint64_t ScriptRunner::RunToEnd(uint64_t maxFrames) {
     uint64_t ran = 0;
     BeforeFrame();
     while (!Done() && ran < maxFrames && !s_->engine.quitRequested()) {
-        s_->engine.Frame();
-        ++ran;
-        AfterFrame();
+        const int gameFrames = GameFramesPerShownFrame();
+        if (gameFrames == 0) {
+            PausedFrame(s_->engine, nullptr);
+            ++ran;
+            s_->Tick(false);
+        }
+        for (int i = 0; i < gameFrames && ran < maxFrames && !s_->engine.quitRequested(); ++i) {
+            s_->engine.Frame();
+            ++ran;
+            s_->Tick(true);
+        }
+        s_->EndShownFrame();
     }
     if (!Done() && (s_->current || s_->next < s_->script.steps().size())) {
         const ScriptStep* at = s_->current ? s_->current : &s_->script.steps()[s_->next];
@@ -445,6 +497,8 @@ uint64_t ScriptRunner::RunToEnd(uint64_t maxFrames) {
 }
 
 uint64_t ScriptRunner::framesRun() const { return s_->frames; }
+
+uint64_t ScriptRunner::shownFramesRun() const { return s_->shown; }
 
 void ScriptRunner::AddErrors(const std::vector<std::string>& errors) {
     s_->earlier.insert(s_->earlier.end(), errors.begin(), errors.end());

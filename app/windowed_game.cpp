@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/frame_pacing.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -46,25 +47,39 @@ void FitToWindow(Engine& engine, Renderer& renderer, const Window& window) {
 PlayLoop::PlayLoop(Engine& engine, Renderer* renderer, int speed)
     : engine_(engine), renderer_(renderer), speed_(std::clamp(speed, 1, 4)) {}
 
-bool PlayLoop::ShownFrame(const WindowEvents& events) {
+void PlayLoop::PauseSound(bool paused) {
+    if (paused == soundPaused_) return;
+    soundPaused_ = paused;
+    if (auto* audio = engine_.module<AudioModule>()) audio->SetPaused(paused);
+}
+
+bool PlayLoop::ShownFrame(const WindowEvents& events, int dueFrames) {
     if (events.quit || engine_.quitRequested()) return false;
-    auto* audio = engine_.module<AudioModule>();
-    if (events.toBackground && !paused_) {
+    lastGameFrames_ = 0;
+    if (events.toBackground && !background_) {
         // Every stored value is already written through to the store file: nothing to flush.
-        paused_ = true;
-        if (audio) audio->SetPaused(true);
+        background_ = true;
         engine_.log().Info("the game went to the background: paused");
     }
-    if (events.toForeground && paused_) {
-        paused_ = false;
-        if (audio) audio->SetPaused(false);
+    if (events.toForeground && background_) {
+        background_ = false;
         engine_.log().Info("the game is back: playing");
     }
-    if (paused_) return true;
-    for (int i = 0; i < speed_ && !engine_.quitRequested(); ++i) {
-        if (renderer_) renderer_->SetDrawFrames(i == speed_ - 1);
+    PassWindowNews(events);
+    const int perShownFrame = GameFramesPerShownFrame();
+    menuPaused_ = perShownFrame == 0;
+    PauseSound(paused());
+    if (background_) return true;
+    if (menuPaused_) {
+        PausedFrame(engine_, renderer_);
+        return true;
+    }
+    const int frames = std::max(dueFrames, 0) * speed_ * perShownFrame;
+    for (int i = 0; i < frames && !engine_.quitRequested(); ++i) {
+        if (renderer_) renderer_->SetDrawFrames(i == frames - 1);
         engine_.Frame();
         ++framesRun_;
+        ++lastGameFrames_;
     }
     return !engine_.quitRequested();
 }
@@ -91,7 +106,8 @@ int PlayWindowed(const WindowedOptions& options) {
     }
     SessionOptions so = options.session;
     // A game frame stays 1/60 s of game time at any frame rate, so the rules that count frames
-    // and those that count seconds keep in step with each other and with headless runs.
+    // and those that count seconds keep in step with each other and with headless runs; the
+    // loop runs as many of them as real time asks.
     so.realAudio = true;
     so.realTimeLoading = true;
     GameSession session(so);
@@ -115,17 +131,30 @@ int PlayWindowed(const WindowedOptions& options) {
     PlayLoop loop(engine, renderer, options.speed);
     using Clock = std::chrono::steady_clock;
     const auto frameLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    RealTimeFrames realTime(engine.options().frameTime);
     auto nextFrame = Clock::now();
+    auto lastShown = Clock::now();
+    // The first shown frame runs one game frame, whatever the start-up took.
+    int due = 1;
     bool announced = false;
+    uint64_t shownFrames = 0;
     for (;;) {
         // In the background it sleeps until the window has news.
-        const WindowEvents ev = window->PollEvents(&pointer, loop.paused());
+        const WindowEvents ev = window->PollEvents(&pointer, loop.inBackground());
         FitToWindow(engine, *renderer, *window);
-        const bool wasPaused = loop.paused();
-        if (!loop.ShownFrame(ev)) break;
-        if (loop.paused()) continue;
-        if (wasPaused) nextFrame = Clock::now();
+        if (!loop.ShownFrame(ev, due)) break;
+        const auto now = Clock::now();
+        if (loop.paused()) {
+            // Time spent paused is not made up afterwards.
+            realTime.Reset();
+            due = 0;
+        } else {
+            due = realTime.Advance(std::chrono::duration<double>(now - lastShown).count());
+        }
+        lastShown = now;
+        if (loop.inBackground()) continue;
         window->Present(*renderer);
+        ++shownFrames;
         if (!announced) {
             announced = true;
             // Tells a tester driving the window that the game is on screen and takes input.
@@ -133,15 +162,17 @@ int PlayWindowed(const WindowedOptions& options) {
                          window->drawableHeight(), window->driver().c_str());
         }
         nextFrame += frameLength;
-        const auto now = Clock::now();
-        if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
-        else if (now - nextFrame > 4 * frameLength) nextFrame = now;  // fell behind: do not race to catch up
+        const auto after = Clock::now();
+        if (nextFrame > after) std::this_thread::sleep_until(nextFrame);
+        else if (after - nextFrame > 4 * frameLength) nextFrame = after;  // fell behind: do not race to catch up
     }
     // Content found broken while the loading screen showed stops the game.
     if (!session.ok()) {
         PrintProblems(session);
         return 1;
     }
+    std::fprintf(stderr, "mergekeep: showed %llu frames, ran %llu game frames\n",
+                 static_cast<unsigned long long>(shownFrames), static_cast<unsigned long long>(loop.framesRun()));
     if (options.report) std::cout << BuildReport(engine, loop.framesRun()) << std::endl;
     return 0;
 }

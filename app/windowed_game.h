@@ -10,30 +10,40 @@
 
 namespace mk::app {
 
-// What the play loop does each shown frame with the window's news: going to the background
-// pauses game time (no frames run) and the sound; coming back resumes both; otherwise it runs
-// `speed` game frames and has the renderer draw only the last of them.
+// What the play loop does each shown frame with the window's news. Going to the background
+// pauses game time (no frames run) and the sound, and opens the pause dialog where the game
+// has one; coming back resumes at once only where it has none (the splash, the loading
+// screen): otherwise the dialog waits for the player. A lost focus opens the dialog too when
+// the player's setting says so. While the dialog shows, the pointer and the HUD still answer.
+// Otherwise a shown frame runs the game frames real time asks for (`dueFrames`), times the
+// command line's `speed`, times the game's own 1x/2x, and the renderer draws only the last.
 class PlayLoop {
 public:
     PlayLoop(Engine& engine, Renderer* renderer, int speed);
     // False once the game should end (the window closed or the game asked to quit).
-    bool ShownFrame(const WindowEvents& events);
-    bool paused() const { return paused_; }
+    bool ShownFrame(const WindowEvents& events, int dueFrames = 1);
+    bool paused() const { return background_ || menuPaused_; }
+    bool inBackground() const { return background_; }
     int speed() const { return speed_; }
     uint64_t framesRun() const { return framesRun_; }  // game frames so far
+    int lastGameFrames() const { return lastGameFrames_; }  // game frames of the last shown frame
 
 private:
+    void PauseSound(bool paused);
     Engine& engine_;
     Renderer* renderer_;
     int speed_;
-    bool paused_ = false;
+    bool background_ = false;
+    bool menuPaused_ = false;
+    bool soundPaused_ = false;
     uint64_t framesRun_ = 0;
+    int lastGameFrames_ = 0;
 };
 
 struct WindowedOptions {
     SessionOptions session;
-    int speed = 1;  // game frames per shown frame, 1..4
-    int fps = 60;   // shown frames per second at most; a game frame is always 1/60 s of game time
+    int speed = 1;  // game time runs this many times faster than real time, 1..4
+    int fps = 60;   // shown frames per second at most; game time keeps to real time at any rate
     bool fullscreen = false;
     int width = 540;
     int height = 960;

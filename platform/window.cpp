@@ -151,6 +151,9 @@ WindowEvents Window::PollEvents(SdlPointer* pointer, bool wait) {
                     case SDL_WINDOWEVENT_CLOSE:
                         out.quit = true;
                         break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        out.focusLost = true;
+                        break;
                     default: break;
                 }
                 break;

@@ -44,6 +44,7 @@ struct WindowEvents {
     bool toBackground = false;   // the app went to the background this poll
     bool toForeground = false;   // ... and came back
     bool resized = false;
+    bool focusLost = false;      // the window stopped getting the keyboard and pointer focus
 };
 
 class Window {

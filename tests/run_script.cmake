@@ -1,5 +1,6 @@
 # Runs one play script on the real game and judges the run (cmake -P):
 #   -DMK_BINARY=<mergekeep> -DSCRIPT=<file.txt> -DRUN_DIR=<scratch folder> [-DEXPECT=<file.expect>]
+#   [-DRESTART=<file.restart>]
 # The game plays `run --headless --script SCRIPT` on fresh progress in RUN_DIR/data. Without an
 # .expect file the run passes when it exits with 0 and its report lists no script errors. With
 # one, each line of it (blank lines and lines starting with '#' aside) is a piece of text that
@@ -113,3 +114,29 @@ if(NOT problems STREQUAL "")
   message(FATAL_ERROR "${SCRIPT}:\n${problems}script errors:\n${got_all}expected:\n${wanted_all}stderr:\n${err}")
 endif()
 message(STATUS "${SCRIPT}: exit status ${status}, ${errors_count} script error(s), as expected")
+
+# A script with a follow-up (-DRESTART=<NAME.restart>) goes on as a player who closes the game and
+# starts it again: a new run on the same data folder, which must pass with no script errors.
+if(DEFINED RESTART AND NOT RESTART STREQUAL "")
+  execute_process(
+    COMMAND ${MK_BINARY} run --headless --script ${RESTART} --data-dir ${RUN_DIR}/data
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  string(STRIP "${out}" trimmed)
+  string(FIND "${trimmed}" "\n" last REVERSE)
+  if(NOT last EQUAL -1)
+    math(EXPR last "${last} + 1")
+    string(SUBSTRING "${trimmed}" ${last} -1 trimmed)
+  endif()
+  string(JSON errors_count ERROR_VARIABLE json_error LENGTH "${trimmed}" scriptErrors)
+  if(json_error)
+    message(FATAL_ERROR "${RESTART}: the run (exit status ${status}) printed no report (${json_error})\n"
+                        "stdout:\n${out}\nstderr:\n${err}")
+  endif()
+  if(NOT status EQUAL 0 OR NOT errors_count EQUAL 0)
+    message(FATAL_ERROR "${RESTART}: the run after the restart exited with ${status} and had ${errors_count} "
+                        "script error(s)\nstderr:\n${err}")
+  endif()
+  message(STATUS "${RESTART}: the run after the restart passed")
+endif()

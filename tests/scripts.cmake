@@ -1,6 +1,8 @@
 # Every play script under data/scripts is a test case of its own: it runs the real game headless
 # on fresh progress and passes when the run ends as the script says. A script that must fail has a
-# .expect file beside it naming its failures; see run_script.cmake. New scenarios need no C++.
+# .expect file beside it naming its failures; one with a NAME.restart script beside it goes on
+# with that script as a new run on the same data folder. See run_script.cmake. New scenarios
+# need no C++.
 file(GLOB MK_PLAY_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/scripts/*.txt)
 foreach(script ${MK_PLAY_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
@@ -9,11 +11,16 @@ foreach(script ${MK_PLAY_SCRIPTS})
   if(EXISTS ${dir}/${name}.expect)
     set(expect ${dir}/${name}.expect)
   endif()
+  set(restart "")
+  if(EXISTS ${dir}/${name}.restart)
+    set(restart ${dir}/${name}.restart)
+  endif()
   add_test(NAME script.${name}
     COMMAND ${CMAKE_COMMAND}
       -DMK_BINARY=$<TARGET_FILE:mergekeep>
       -DSCRIPT=${script}
       -DEXPECT=${expect}
+      -DRESTART=${restart}
       -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/script-runs/${name}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/run_script.cmake)
   set_tests_properties(script.${name} PROPERTIES TIMEOUT 300

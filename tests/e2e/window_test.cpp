@@ -393,4 +393,46 @@ TEST(WindowStart, APlayersStartReachesTheMainMenu) {
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
+// Game time keeps to wall time in a real window at 30 shown frames a second: the loop runs two
+// 1/60 s game frames a shown frame, so ten seconds of wall time are about 600 game frames.
+TEST(WindowTime, AtThirtyFramesASecondGameTimeKeepsToWallTime) {
+    const auto xvfb = FindOnPath("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    const fs::path dir = fs::temp_directory_path() / ("mergekeep-window-time-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(*xvfb, dir, why)) << why;
+    Child game;
+    ASSERT_TRUE(game.Start({MK_BINARY, "play", "--scene", "GamePlay", "--fps", "30", "--report", "--data-dir",
+                            (dir / "data").string()},
+                           GameEnvironment(x.display()), dir / "game.out", dir / "game.err"));
+    auto log = [&] { return "game stderr:\n" + ReadFile(dir / "game.err") + "\ngame stdout:\n" + ReadFile(dir / "game.out"); };
+    const auto end = Clock::now() + 90s;
+    while (Clock::now() < end && !game.Exited() &&
+           ReadFile(dir / "game.err").find("mergekeep: playing in a") == std::string::npos)
+        std::this_thread::sleep_for(20ms);
+    const auto playing = Clock::now();
+    std::this_thread::sleep_for(10s);
+    const double wall = std::chrono::duration<double>(Clock::now() - playing).count();
+    game.Signal(SIGTERM);
+    const auto status = game.Wait(60s);
+    ASSERT_TRUE(status) << "the game did not close on SIGTERM\n" << log();
+    ASSERT_EQ(*status, 0) << log();
+    nlohmann::json report;
+    ASSERT_NO_THROW(report = mk::testing::LastJsonLine(ReadFile(dir / "game.out"))) << log();
+    const double gameTime = report["frames"].get<double>() / 60.0;
+    EXPECT_NEAR(gameTime, wall, 0.05 * wall) << log();
+    unsigned long long shown = 0, ran = 0;
+    const std::string err = ReadFile(dir / "game.err");
+    const auto at = err.find("mergekeep: showed ");
+    ASSERT_NE(at, std::string::npos) << log();
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "mergekeep: showed %llu frames, ran %llu game frames", &shown, &ran), 2);
+    EXPECT_EQ(ran, report["frames"].get<unsigned long long>());
+    EXPECT_LE(static_cast<double>(shown), 0.6 * static_cast<double>(ran)) << "the window showed about 30 frames a second";
+    std::printf("[ window   ] %.2f s of game time in %.2f s of wall time, %llu shown frames\n", gameTime, wall, shown);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 }  // namespace
