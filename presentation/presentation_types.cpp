@@ -8,7 +8,9 @@
 #include "presentation/coin_count_up.h"
 #include "presentation/enemies_left_counter.h"
 #include "presentation/health_bars.h"
+#include "presentation/level_framing.h"
 #include "presentation/locked_button_hint.h"
+#include "presentation/menu_idle_motion.h"
 #include "presentation/outcome_coins_label.h"
 #include "presentation/range_preview.h"
 #include "presentation/refusal_flash.h"
@@ -47,6 +49,8 @@ void RegisterPresentationTypes() {
     RegisterGameComponent<RefusalFlash>();
     RegisterGameComponent<HealthBars>();
     RegisterGameComponent<EnemiesLeftCounter>();
+    RegisterGameComponent<LevelFraming>();
+    RegisterGameComponent<MenuIdleMotion>();
     RegisterGameComponent<RangePreview>();
     RegisterGameComponent<CoinCountUp>();
     RegisterGameComponent<OutcomeCoinsLabel>();
