@@ -194,9 +194,11 @@ void Renderer::Impl::DrawUi(Engine& engine) {
         PixelRect r{item.screenRect.min * toTarget, item.screenRect.max * toTarget};
         vec4 color = item.image ? item.image->color : item.text->color;
         if (item.dimmed) {
-            // Greyed and darker, so a button that cannot be pressed reads as such at a glance.
+            // Greyed, so a button that cannot be pressed reads as such at a glance: its face also
+            // darker, its label as light as it was, so the label still reads on the face.
             const float grey = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
-            color = vec4(glm::mix(vec3(color), vec3(grey), 0.6f) * 0.6f, color.a * 0.85f);
+            const vec3 greyed = glm::mix(vec3(color), vec3(grey), 0.6f);
+            color = vec4(item.text ? greyed : greyed * 0.6f, color.a * 0.85f);
         } else if (item.pressed) {
             // Held down: a shade darker, so the finger sees the button take the press.
             color = vec4(vec3(color) * 0.72f, color.a);
