@@ -18,7 +18,7 @@ void TowerInfo::Reflect(TypeBuilder<TowerInfo>& b) {
         .Field("ispicked", &T::ispicked)
         .Field("resetPosition", &T::resetPosition)
         .Field("towerInfoContainer", &T::towerInfoContainer)
-        .Field("health", &T::health)
+        .Field("health", &T::health).AtLeast(0)
         .Field("isAlive", &T::isAlive)
         .Field("currentEnemy", &T::currentEnemy)
         .Field("enemiesInContact", &T::enemiesInContact)

@@ -39,7 +39,7 @@ void ArrowDetection::OnCollision(const Collision& collision) { PlainImpact(colli
 
 void AreaMissileDetection::Reflect(TypeBuilder<AreaMissileDetection>& b) {
     b.Inherit<MissilesBaseInfoClass>()
-        .Field("explosionAreaRadius", &AreaMissileDetection::explosionAreaRadius)
+        .Field("explosionAreaRadius", &AreaMissileDetection::explosionAreaRadius).AtLeast(0)
         .Field("once", &AreaMissileDetection::once);
 }
 
@@ -63,7 +63,9 @@ void AreaMissileDetection::OnCollision(const Collision& collision) {
 }
 
 void RockMissileDetection::Reflect(TypeBuilder<RockMissileDetection>& b) {
-    b.Inherit<MissilesBaseInfoClass>().Field("explosionAreaRadius", &RockMissileDetection::explosionAreaRadius);
+    b.Inherit<MissilesBaseInfoClass>()
+        .Field("explosionAreaRadius", &RockMissileDetection::explosionAreaRadius)
+        .AtLeast(0);
 }
 
 void RockMissileDetection::OnCollision(const Collision& collision) {

@@ -44,7 +44,7 @@ void ShootingBaseClass::Reflect(TypeBuilder<ShootingBaseClass>& b) {
         .Field("pooledObjects", &ShootingBaseClass::pooledObjects)
         .Field("objectToPool", &ShootingBaseClass::objectToPool)
         .Field("amountToPool", &ShootingBaseClass::amountToPool)
-        .Field("speed", &ShootingBaseClass::speed)
+        .Field("speed", &ShootingBaseClass::speed).AtLeast(0)
         .Field("canShoot", &ShootingBaseClass::canShoot)
         .Method("Shoot", &ShootingBaseClass::Shoot);
 }

@@ -11,7 +11,7 @@
 namespace mk::game {
 
 void AiController::Reflect(TypeBuilder<AiController>& b) {
-    b.Field("speed", &AiController::speed)
+    b.Field("speed", &AiController::speed).AtLeast(0)
         .Field("isAttacking", &AiController::isAttacking)
         .Field("gravityvalue", &AiController::gravityvalue)
         .Method("SetTarget", &AiController::SetTargetNamed);

@@ -10,7 +10,7 @@ void AiInfo::Reflect(TypeBuilder<AiInfo>& b) {
         .Field("rigid", &AiInfo::rigid)
         .Field("characterController", &AiInfo::characterController)
         .Field("isAlive", &AiInfo::isAlive)
-        .Field("Health", &AiInfo::Health)
+        .Field("Health", &AiInfo::Health).AtLeast(0)
         .Field("currnetEnemy", &AiInfo::currnetEnemy);
 }
 

@@ -6,7 +6,7 @@
 
 namespace mk::game {
 
-void AiWeaponInfo::Reflect(TypeBuilder<AiWeaponInfo>& b) { b.Field("damage", &AiWeaponInfo::damage); }
+void AiWeaponInfo::Reflect(TypeBuilder<AiWeaponInfo>& b) { b.Field("damage", &AiWeaponInfo::damage).AtLeast(0); }
 
 void AiWeaponInfo::OnFirstFrame() {
     AiInfo* owner = object().GetComponentInParent<AiInfo>();

@@ -8,7 +8,7 @@ namespace mk::game {
 
 void SplashScript::Reflect(TypeBuilder<SplashScript>& b) {
     b.Field("SceneName", &SplashScript::SceneName)
-        .Field("DelayTime", &SplashScript::DelayTime)
+        .Field("DelayTime", &SplashScript::DelayTime).AtLeast(0)
         .Method("NextSceneLoad", &SplashScript::NextSceneLoad)
         .Method("RetryScene", &SplashScript::RetryScene)
         .ContentRule(&SplashScript::CheckContent);

@@ -5,6 +5,8 @@
 #include <set>
 #include "platform/reflect.h"
 #include "platform/by_name_call.h"
+#include "platform/content.h"
+#include "platform/scene_object.h"
 
 namespace mk {
 
@@ -148,7 +150,31 @@ void Animator::Reflect(TypeBuilder<Animator>& b) {
         .Method("SetBool", &Animator::SetBool)
         .Method("SetTrigger", &Animator::SetTrigger)
         .Method("ResetTrigger", &Animator::ResetTrigger)
-        .Method("Play", &Animator::Play);
+        .Method("Play", &Animator::Play)
+        .ContentRule(&Animator::CheckContent);
+}
+
+// Every event of the controller calls a method of this object's components by name, without
+// arguments: each must reach one, or the machine logs an error every time the clip plays.
+void Animator::CheckContent(ContentCheck& check) const {
+    const AnimatorController* c = controller.get();
+    if (!c) return;
+    std::set<std::string> reported;
+    for (const AnimatorState& state : c->states) {
+        for (const AnimationEvent& event : state.clip.events) {
+            if (event.method.empty() || reported.count(event.method)) continue;
+            bool reaches = false;
+            for (const auto& component : object().components()) {
+                const MethodInfo* m = component->type().FindMethod(event.method, 0);
+                reaches = reaches || (m && m->args.empty());
+            }
+            if (reaches) continue;
+            reported.insert(event.method);
+            check.Problem("/controller", "the event " + Quoted(event.method) + " of state " + Quoted(state.name) +
+                                             " reaches no method: no component of " + Quoted(object().name()) +
+                                             " has a method " + Quoted(event.method) + " taking no arguments");
+        }
+    }
 }
 
 std::string Animator::Describe() const {

@@ -156,6 +156,9 @@ public:
     // enabled animator).
     void Step(double dt);
 
+    // Content rule: every event of the controller reaches a method of this object.
+    void CheckContent(ContentCheck& check) const;
+
 private:
     struct Param {
         std::string name;

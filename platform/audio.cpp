@@ -50,7 +50,7 @@ double WavFileLength(const std::filesystem::path& path) {
 // ---- clip and source ----------------------------------------------------------------------
 
 void AudioClip::Reflect(TypeBuilder<AudioClip>& b) {
-    b.Field("file", &AudioClip::file);
+    b.Field("file", &AudioClip::file).Media(MediaKind::Wav);
 }
 
 std::string AudioClip::name() const {
@@ -60,7 +60,7 @@ std::string AudioClip::name() const {
 
 void AudioSource::Reflect(TypeBuilder<AudioSource>& b) {
     b.Field("clip", &AudioSource::clip)
-        .Field("volume", &AudioSource::volume)
+        .Field("volume", &AudioSource::volume).Range(0, 1)
         .Field("mute", &AudioSource::mute)
         .Field("loop", &AudioSource::loop)
         .Field("playOnEnable", &AudioSource::playOnEnable)

@@ -6,9 +6,9 @@
 namespace mk {
 
 void Camera::Reflect(TypeBuilder<Camera>& b) {
-    b.Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClip", &Camera::nearClip)
-        .Field("farClip", &Camera::farClip)
+    b.Field("fieldOfView", &Camera::fieldOfView).Above(0).Below(180)
+        .Field("nearClip", &Camera::nearClip).Above(0)
+        .Field("farClip", &Camera::farClip).Above(0)
         .Field("backgroundColor", &Camera::backgroundColor);
 }
 

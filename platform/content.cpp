@@ -177,7 +177,14 @@ std::unique_ptr<ContentLibrary> ContentLibrary::LoadDirectory(Engine& engine, co
         std::string why;
         if (!content_detail::ReadText(dir / path, texts[path], why)) problems.push_back({path, "", why});
     }
-    return LoadFiles(engine, texts, problems);
+    std::unique_ptr<ContentLibrary> lib(new ContentLibrary());
+    lib->impl_->engine = &engine;
+    lib->impl_->self = lib.get();
+    lib->impl_->problems = &problems;
+    lib->impl_->mediaDir = dir;
+    lib->impl_->LoadAll(texts);
+    lib->impl_->problems = nullptr;
+    return lib;
 }
 
 ContentLibrary& ContentLibrary::OpenDirectory(Engine& engine, const std::filesystem::path& dir, StagedOptions options) {
@@ -186,6 +193,7 @@ ContentLibrary& ContentLibrary::OpenDirectory(Engine& engine, const std::filesys
     lib.impl_->engine = &engine;
     lib.impl_->self = &lib;
     lib.impl_->problems = &lib.impl_->stagedProblems;
+    lib.impl_->mediaDir = dir;
     engine.SetContent(std::move(owned));
     lib.impl_->staged = std::make_unique<content_detail::StagedReading>(*lib.impl_, dir, std::move(options));
     return lib;

@@ -3,8 +3,10 @@
 // and problems; content_variants.cpp: template variants; content_objects.cpp: objects,
 // components and their fields). Only those files include this.
 #include <initializer_list>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 namespace mk {
 
+struct FieldInfo;
 struct TypeDesc;
 
 namespace content_detail {
@@ -86,6 +89,10 @@ struct ContentLibrary::Impl {
     // Reading a part at a time (content_stream.cpp); null when everything was read at once.
     std::unique_ptr<content_detail::StagedReading> staged;
     std::vector<ContentProblem> stagedProblems;  // every problem the staged reads found
+    // The folder media files are looked up in (empty for content loaded from texts: no media
+    // is checked), and what each file checked so far gave.
+    std::filesystem::path mediaDir;
+    std::map<std::string, std::optional<std::string>> mediaChecked;
 
     // Loading and problems (content.cpp).
     static ContentProblem Place(const File& f, const std::string& pointer, std::string message);
@@ -111,6 +118,7 @@ struct ContentLibrary::Impl {
     bool ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what, int n, float* out);
     SceneObject* BuildObject(File& f, const json& j, const std::string& ptr, SceneObject* parent);
     void LoadFields(const PendingFields& p);
+    void CheckMedia(const File& f, const FieldInfo& field, const json& v, const std::string& ptr);
     Object* ResolveRef(const File& f, const TypeDesc& desc, const std::string& text, const std::string& ptr);
     void LoadValue(const File& f, const TypeDesc& desc, void* field, const json& v, const std::string& ptr,
                    const std::string& name);

@@ -1,11 +1,14 @@
 #include "platform/content_internal.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "platform/callbacks.h"
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/media_check.h"
 #include "platform/reflect.h"
 #include "platform/scene_object.h"
 #include "platform/value_codec.h"
@@ -17,6 +20,40 @@ using content_detail::File;
 using content_detail::FileKind;
 using content_detail::json;
 using content_detail::PendingFields;
+
+namespace {
+
+using BoundsProblem = std::function<void(const std::string& pointer, const std::string& message)>;
+
+// The bounds declared with the fields, checked against the numbers the content wrote (the
+// parts of a vector, the elements of a list of numbers, the fields of nested records).
+// Values of the wrong kind are left to the decoder, which reports them already.
+void CheckBounds(const TypeDesc& desc, const std::optional<FieldBounds>& bounds, const json& j,
+                 const std::string& ptr, const std::string& name, const BoundsProblem& problem) {
+    auto check = [&](const json& number, const std::string& at) {
+        if (bounds && number.is_number() && !bounds->Allows(number.get<double>()))
+            problem(at, "field '" + name + "' must be " + bounds->Describe() + ", not " + number.dump());
+    };
+    const bool numbers = desc.kind == FieldKind::Vec2 || desc.kind == FieldKind::Vec3 ||
+                         desc.kind == FieldKind::Vec4 ||
+                         (desc.kind == FieldKind::List &&
+                          (desc.element->kind == FieldKind::Int || desc.element->kind == FieldKind::Float));
+    if (j.is_number()) {
+        check(j, ptr);
+    } else if (numbers && j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) check(j[i], ptr + "/" + std::to_string(i));
+    } else if (desc.kind == FieldKind::Record && j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (const FieldInfo* field = desc.record->FindField(it.key()))
+                CheckBounds(*field->type, field->bounds, it.value(), ptr + "/" + Escape(it.key()), it.key(),
+                            problem);
+    } else if (desc.kind == FieldKind::List && desc.element->kind == FieldKind::Record && j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i)
+            CheckBounds(*desc.element, std::nullopt, j[i], ptr + "/" + std::to_string(i), name, problem);
+    }
+}
+
+}  // namespace
 
 bool ContentLibrary::Impl::ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what,
                                    int n, float* out) {
@@ -129,7 +166,24 @@ void ContentLibrary::Impl::LoadFields(const PendingFields& p) {
             continue;
         }
         LoadValue(f, *field->type, field->access(p.owner), it.value(), ptr, it.key());
+        CheckBounds(*field->type, field->bounds, it.value(), ptr, it.key(),
+                    [&](const std::string& at, const std::string& message) { Problem(f, at, message); });
+        if (field->media != MediaKind::None) CheckMedia(f, *field, it.value(), ptr);
     }
+}
+
+void ContentLibrary::Impl::CheckMedia(const File& f, const FieldInfo& field, const json& v, const std::string& ptr) {
+    if (mediaDir.empty() || !v.is_string() || v.get_ref<const std::string&>().empty()) return;
+    const std::string& name = v.get_ref<const std::string&>();
+    auto [it, fresh] = mediaChecked.try_emplace(name);
+    if (fresh) {
+        const std::filesystem::path path(name);
+        it->second = MediaFileProblem(field.media, path.is_absolute() ? path : mediaDir / path);
+    }
+    if (it->second)
+        Problem(f, ptr,
+                std::string(field.media == MediaKind::Wav ? "the sound '" : "the picture '") + name +
+                    "' cannot be used: " + *it->second);
 }
 
 Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, const std::string& text,
@@ -221,27 +275,39 @@ void ContentLibrary::Impl::LoadCallbacks(const File& f, CallbackList& list, cons
             if (e["component"].is_string()) entry.component = e["component"];
             else Problem(f, eptr + "/component", "'component' expects a type name");
         }
-        if (e.contains("argument")) {
-            const json& a = e["argument"];
-            std::string expected;
-            if (!ArgumentFromJson(a, entry.argument, expected))
-                Problem(f, eptr + "/argument",
-                        a.is_number_integer() ? "a call's argument must be a 32-bit integer, not " + a.dump()
-                        : a.is_number()       ? "a call's argument must be " + expected + ", not " + a.dump()
-                                              : "a call's argument must be a boolean, number or string");
-        }
-        const size_t argc = std::holds_alternative<std::monostate>(entry.argument) ? 0 : 1;
+        const json* argument = e.contains("argument") ? &e["argument"] : nullptr;
+        const size_t argc = argument ? 1 : 0;
+        // The method the call reaches: the first component (of the named type) that has one of
+        // that name taking as many arguments.
+        const MethodInfo* method = nullptr;
         if (SceneObject* so = entry.target.get()) {
-            bool found = false;
             for (const auto& c : so->components()) {
                 if (!entry.component.empty() && !c->type().IsOrDerivesFrom(entry.component)) continue;
                 const MethodInfo* m = c->type().FindMethod(entry.method, argc);
-                found = found || (m && m->args.size() == argc);
+                if (m && m->args.size() == argc) {
+                    method = m;
+                    break;
+                }
             }
-            if (!found)
+            if (!method)
                 Problem(f, eptr + "/method",
                         "no method '" + entry.method + "' taking " + std::to_string(argc) + " argument(s) on '" +
                             so->name() + "'" + (entry.component.empty() ? "" : " (" + entry.component + ")"));
+        }
+        if (argument) {
+            // Converted to the method's own type, so a wrong kind or an integer that does not
+            // fit 32 bits is refused here rather than failing at the click.
+            std::string expected;
+            const bool fits = method ? ArgumentFromJson(*argument, method->args[0], entry.argument, expected)
+                                     : ArgumentFromJson(*argument, entry.argument, expected);
+            if (!fits)
+                Problem(f, eptr + "/argument",
+                        method ? "the argument of '" + entry.method + "' must be " + expected + ", not " +
+                                     argument->dump()
+                        : argument->is_number_integer() ? "a call's argument must be a 32-bit integer, not " +
+                                                              argument->dump()
+                        : argument->is_number() ? "a call's argument must be " + expected + ", not " + argument->dump()
+                                                : "a call's argument must be a boolean, number or string");
         }
         list.entries.push_back(std::move(entry));
     }

@@ -120,25 +120,29 @@ Rigidbody* Collider::attachedRigidbody() const {
 void Collider::Reflect(TypeBuilder<Collider>& b) {
     b.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger);
 }
-void BoxCollider::Reflect(TypeBuilder<BoxCollider>& b) { b.Inherit<Collider>().Field("size", &BoxCollider::size); }
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& b) {
+    b.Inherit<Collider>().Field("size", &BoxCollider::size).Above(0);
+}
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& b) {
-    b.Inherit<Collider>().Field("radius", &SphereCollider::radius);
+    b.Inherit<Collider>().Field("radius", &SphereCollider::radius).Above(0);
 }
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& b) {
-    b.Inherit<Collider>().Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+    b.Inherit<Collider>()
+        .Field("radius", &CapsuleCollider::radius).Above(0)
+        .Field("height", &CapsuleCollider::height).Above(0);
 }
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& b) {
-    b.Field("mass", &Rigidbody::mass)
+    b.Field("mass", &Rigidbody::mass).AtLeast(0)
         .Field("velocity", &Rigidbody::velocity)
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("useGravity", &Rigidbody::useGravity);
 }
 void CharacterController::Reflect(TypeBuilder<CharacterController>& b) {
     b.Inherit<Collider>()
-        .Field("radius", &CharacterController::radius)
-        .Field("height", &CharacterController::height)
-        .Field("slopeLimit", &CharacterController::slopeLimit)
-        .Field("skinWidth", &CharacterController::skinWidth);
+        .Field("radius", &CharacterController::radius).Above(0)
+        .Field("height", &CharacterController::height).Above(0)
+        .Field("slopeLimit", &CharacterController::slopeLimit).Range(0, 90)
+        .Field("skinWidth", &CharacterController::skinWidth).AtLeast(0);
 }
 
 void LayerPair::Reflect(TypeBuilder<LayerPair>& b) { b.Field("a", &LayerPair::a).Field("b", &LayerPair::b); }

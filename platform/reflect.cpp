@@ -1,5 +1,6 @@
 #include "platform/reflect.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "platform/callbacks.h"
@@ -28,6 +29,25 @@ const char* FieldKindName(FieldKind k) {
         case FieldKind::Callbacks: return "an array of calls";
     }
     return "a value";
+}
+
+namespace {
+std::string NumberText(double v) {
+    std::string text = std::to_string(v);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.ends_with('.')) text.pop_back();
+    return text;
+}
+}  // namespace
+
+std::string FieldBounds::Describe() const {
+    const bool hasMin = min > -std::numeric_limits<double>::infinity();
+    const bool hasMax = max < std::numeric_limits<double>::infinity();
+    if (hasMin && hasMax && !minExcluded && !maxExcluded) return "from " + NumberText(min) + " to " + NumberText(max);
+    std::string low = hasMin ? (minExcluded ? "above " : "at least ") + NumberText(min) : "";
+    std::string high = hasMax ? (maxExcluded ? "below " : "at most ") + NumberText(max) : "";
+    if (low.empty()) return high.empty() ? "any number" : high;
+    return high.empty() ? low : low + " and " + high;
 }
 
 const FieldInfo* TypeInfo::FindField(const std::string& n) const {

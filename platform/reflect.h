@@ -153,9 +153,23 @@ public:
     template <class C, class M>
     TypeBuilder& Field(const std::string& name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.fields.push_back({name, &DescOf<M>(), [member](void* owner) -> void* {
+        info_.fields.push_back({name, &DescOf<M>(),
+                                [member](void* owner) -> void* {
                                     return &(static_cast<C*>(static_cast<T*>(owner))->*member);
-                                }});
+                                },
+                                std::nullopt, MediaKind::None});
+        return *this;
+    }
+
+    // Bounds of the field declared last, combined: `.Field("mass", &Rigidbody::mass).AtLeast(0)`.
+    TypeBuilder& AtLeast(double min) { return Bound(min, false, true); }
+    TypeBuilder& Above(double min) { return Bound(min, true, true); }
+    TypeBuilder& AtMost(double max) { return Bound(max, false, false); }
+    TypeBuilder& Below(double max) { return Bound(max, true, false); }
+    TypeBuilder& Range(double min, double max) { return AtLeast(min).AtMost(max); }
+    // The string field declared last names a media file of this kind (empty: none).
+    TypeBuilder& Media(MediaKind kind) {
+        info_.fields.back().media = kind;
         return *this;
     }
 
@@ -199,9 +213,9 @@ public:
         if (!base) return *this;
         for (const auto& f : base->fields) {
             auto acc = f.access;
-            info_.fields.push_back({f.name, f.type, [acc](void* owner) {
-                                        return acc(static_cast<B*>(static_cast<T*>(owner)));
-                                    }});
+            info_.fields.push_back({f.name, f.type,
+                                    [acc](void* owner) { return acc(static_cast<B*>(static_cast<T*>(owner))); },
+                                    f.bounds, f.media});
         }
         for (const auto& m : base->methods) {
             MethodInfo copy = m;
@@ -223,6 +237,14 @@ public:
     TypeInfo& info() { return info_; }
 
 private:
+    TypeBuilder& Bound(double limit, bool excluded, bool isMin) {
+        FieldInfo& f = info_.fields.back();
+        FieldBounds& bounds = f.bounds ? *f.bounds : f.bounds.emplace();
+        (isMin ? bounds.min : bounds.max) = limit;
+        (isMin ? bounds.minExcluded : bounds.maxExcluded) = excluded;
+        return *this;
+    }
+
     template <class A>
     static FieldKind ArgKind() {
         using D = std::decay_t<A>;

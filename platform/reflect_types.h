@@ -4,8 +4,10 @@
 // are in platform/reflect.h.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <typeindex>
@@ -58,10 +60,31 @@ struct TypeDesc {
     const TypeInfo* record = nullptr;
 };
 
+// The numbers a field may hold beyond what its kind allows: the content loader refuses any
+// other (a refused value is a problem, never clamped). For vectors each part must fit.
+struct FieldBounds {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExcluded = false;
+    bool maxExcluded = false;
+
+    bool Allows(double v) const {
+        return (minExcluded ? v > min : v >= min) && (maxExcluded ? v < max : v <= max);
+    }
+    // "from 0 to 1000", "above 0", "at least 0", "above 0 and below 180"
+    std::string Describe() const;
+};
+
+// A string field that names a media file under the content folder, which must be there and
+// decode as this kind.
+enum class MediaKind { None, Wav, Png };
+
 struct FieldInfo {
     std::string name;
     const TypeDesc* type;
     std::function<void*(void* owner)> access;
+    std::optional<FieldBounds> bounds;
+    MediaKind media = MediaKind::None;
 };
 
 struct MethodInfo {

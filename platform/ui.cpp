@@ -35,7 +35,7 @@ vec2 Canvas::ScreenToCanvas(const vec2& p) const {
 }
 
 void UIImage::Reflect(TypeBuilder<UIImage>& b) {
-    b.Field("sprite", &UIImage::sprite)
+    b.Field("sprite", &UIImage::sprite).Media(MediaKind::Png)
         .Field("color", &UIImage::color)
         .Field("fillAmount", &UIImage::fillAmount)
         .Field("raycastTarget", &UIImage::raycastTarget);

@@ -14,18 +14,11 @@ Ref<CurrencyAnimationHandler> CurrencyAnimationHandler::instance;
 void CurrencyAnimationHandler::Reflect(TypeBuilder<CurrencyAnimationHandler>& b) {
     using C = CurrencyAnimationHandler;
     b.Field("CoinPrefab", &C::CoinPrefab)
-        .Field("CoinTotalCreation", &C::CoinTotalCreation)
+        .Field("CoinTotalCreation", &C::CoinTotalCreation).Range(0, 1000)  // each coin is an object made at the start
         .Field("CoinParent", &C::CoinParent)
         .Field("CoinTarget", &C::CoinTarget)
         .Method("RunGemAnimation", &C::RunOutcomeGemAnimation)
-        .Method("RunGemAnimation", &C::RunGemAnimationAt)
-        .ContentRule(&C::CheckContent);
-}
-
-void CurrencyAnimationHandler::CheckContent(ContentCheck& check) const {
-    if (CoinTotalCreation < 0)
-        check.Problem("/CoinTotalCreation", "the coin pool cannot hold " + std::to_string(CoinTotalCreation) +
-                                                " coins; 0 or more");
+        .Method("RunGemAnimation", &C::RunGemAnimationAt);
 }
 
 void CurrencyAnimationHandler::RunOutcomeGemAnimation() {

@@ -26,9 +26,6 @@ public:
                          const vec3& FinalScale);
     const std::vector<Ref<SceneObject>>& coins() const { return Coins; }
 
-    // Content rule: the pool size is not negative.
-    void CheckContent(ContentCheck& check) const;
-
 private:
     // By-name forms: as both outcomes run it (zero positions, unit scales), or with every
     // coordinate given.

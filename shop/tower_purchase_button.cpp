@@ -14,7 +14,7 @@ void TowerPurchaseButton::Reflect(TypeBuilder<TowerPurchaseButton>& b) {
     using B = TowerPurchaseButton;
     b.Field("towerType", &B::towerType)
         .Field("towerImage", &B::towerImage)
-        .Field("price", &B::price)
+        .Field("price", &B::price).AtLeast(0)
         .Field("priceText", &B::priceText)
         .Field("checkingPrice", &B::checkingPrice)
         .Field("unaffordablePriceColor", &B::unaffordablePriceColor);
