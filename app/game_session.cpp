@@ -141,11 +141,17 @@ std::string JsonText(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The entries come sorted and unique, so they go straight to the end of the object's list of
+// members: a keyed insert would search that list each time, which is quadratic in the keys.
 nlohmann::ordered_json StoreJson(const KeyValueStore& store) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& e : store.Entries()) {
-        if (const auto* i = std::get_if<int32_t>(&e.value)) out[e.key] = *i;
-        else out[e.key] = std::get<std::string>(e.value);
+    using Members = nlohmann::ordered_json::object_t::Container;
+    auto& members = static_cast<Members&>(out.get_ref<nlohmann::ordered_json::object_t&>());
+    const std::vector<StoreEntry> entries = store.Entries();
+    members.reserve(entries.size());
+    for (const auto& e : entries) {
+        if (const auto* i = std::get_if<int32_t>(&e.value)) members.emplace_back(e.key, *i);
+        else members.emplace_back(e.key, std::get<std::string>(e.value));
     }
     return out;
 }

@@ -12,7 +12,12 @@ void Log::Write(LogLevel level, std::string_view text) {
         std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
                      static_cast<int>(text.size()), text.data());
     }
-    if (capture_) lines_.push_back({level, std::string(text)});
+    if (!capture_) return;
+    if (lines_.size() == kKeptLines) {
+        lines_.pop_front();
+        ++dropped_;
+    }
+    lines_.push_back({level, std::string(text)});
 }
 
 bool Log::Contains(std::string_view text, LogLevel level) const {
