@@ -60,7 +60,7 @@ struct ScriptRunner::State {
     std::vector<std::string> errors;
     size_t next = 0;        // the next step to start
     const ScriptStep* current = nullptr;  // the step that is taking frames
-    int framesLeft = 0;     // pointer steps and frame waits
+    int64_t framesLeft = 0;  // pointer steps and frame waits (a drag's frames and two more)
     double until = 0;       // game time a seconds wait or an `until` ends at
     std::string lastWhy;    // why an `until` condition could not be read, last time
     uint64_t frames = 0;
@@ -345,7 +345,7 @@ struct ScriptRunner::State {
                     return false;
                 }
                 pointer->Press(a).MoveTo(b, s.frames).Release();
-                framesLeft = s.frames + 2;
+                framesLeft = int64_t{s.frames} + 2;
                 return true;
             case K::WaitFrames:
                 framesLeft = s.frames;
