@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/tower_type.h"
+#include "flow/balance_rules.h"
 #include "flow/game_data.h"
 #include "flow/game_player_pref_keys.h"
 #include "flow/level_info.h"
@@ -337,6 +338,7 @@ void TowerPurchaseManager::CheckContent(ContentCheck& check) const {
                       "purchase or unlock updates");
     if (coinForPurchaseIncrement < 0)
         check.Problem("/coinForPurchaseIncrement", "a negative increment would make towers cheaper with each purchase");
+    CheckUpgradeChains(*this, check);
 
     // The levels this scene plays: the first one's next button waits for a purchase in its
     // shop, and a random shop needs room for a button.
