@@ -1,13 +1,21 @@
-// Every level of the content is played to its end through the pointer, as a player would: it
-// is lost when nothing defends the princess, and won by two archers and two cannon towers at
-// level 0, towers a player owns by then (the two free kinds and one more of each from the
-// first shops).
+// Every level the game scene lists is played to its end through the pointer, as a player
+// would: it is lost when nothing defends the princess, and won by a board a player owns in the
+// later levels (three archers, three cannon and two mage towers at level 0) set on the tiles
+// the level leaves open, in the middle columns first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/play_script.h"
+#include "board/tile_info.h"
+#include "flow/level_info.h"
+#include "flow/level_manager.h"
+#include "platform/content.h"
+#include "platform/scene_object.h"
 #include "support/game_fixture.h"
 
 namespace mk::testing {
@@ -24,17 +32,41 @@ std::string Name(const ::testing::TestParamInfo<LevelRun>& info) {
 
 class EveryLevelPlays : public GameFixture, public ::testing::WithParamInterface<LevelRun> {};
 
-std::string ScriptFor(const LevelRun& run) {
+// The board's tiles the level leaves open (a blocked tile is switched off in its template).
+std::vector<std::string> OpenTiles(Engine& engine, int level) {
+    std::vector<std::string> out;
+    const ContentLibrary* content = engine.content();
+    const SceneObject* scene = content ? content->SceneRoot("scenes/gameplay.json") : nullptr;
+    const auto managers = scene ? scene->GetComponentsInChildren<game::LevelManager>(true)
+                                : std::vector<game::LevelManager*>{};
+    if (managers.empty() || static_cast<size_t>(level) > managers[0]->Levels.size()) return out;
+    const game::LevelInfo* info = managers[0]->Levels[static_cast<size_t>(level - 1)].get();
+    if (!info) return out;
+    for (const game::TileInfo* tile : info->object().GetComponentsInChildren<game::TileInfo>(true))
+        if (tile->object().activeSelf()) out.push_back(tile->object().name());
+    return out;
+}
+
+std::string ScriptFor(const LevelRun& run, const std::vector<std::string>& openTiles) {
     std::string s = "store GameVersion1 1\nstore Level " + std::to_string(run.level) + "\nstore LevelsIndex " +
                     std::to_string(run.level) +
-                    "\nstore ArchersLock Unlocked\nstore CannonLock Unlocked\nstore TotalTowersUnlocked 2\n"
-                    "store Archers 2\nstore Cannon 2\nseed 3\n";
+                    "\nstore ArchersLock Unlocked\nstore CannonLock Unlocked\nstore MageLock Unlocked\n"
+                    "store TotalTowersUnlocked 3\nstore Archers 3\nstore Cannon 3\nstore Mage 2\nseed 3\n";
     if (run.defended) {
-        s += "drag ui Cannon Button -> object Tile B3 offset 0 -80\n"
-             "drag ui Cannon Button -> object Tile D3 offset 0 -80\n"
-             "drag ui Archers Button -> object Tile B2 offset 0 -80\n"
-             "drag ui Archers Button -> object Tile D2 offset 0 -80\n"
-             "expect liveTowers == 4\n";
+        // Back rows first: a drop aims through the towers standing in front of its tile, and
+        // one of the same kind there would take it as a merge.
+        const std::vector<std::string> order = {"Tile C4", "Tile B4", "Tile D4", "Tile C3", "Tile B3",
+                                                "Tile D3", "Tile C2", "Tile B2", "Tile D2", "Tile A3",
+                                                "Tile E3", "Tile A2", "Tile E2", "Tile C1", "Tile B1"};
+        const std::vector<std::string> defence = {"Cannon", "Archers", "Mage", "Cannon",
+                                                  "Archers", "Mage", "Cannon", "Archers"};
+        size_t placed = 0;
+        for (const std::string& tile : order) {
+            if (placed == defence.size()) break;
+            if (std::find(openTiles.begin(), openTiles.end(), tile) == openTiles.end()) continue;
+            s += "drag ui " + defence[placed++] + " Button -> object " + tile + " offset 0 -80\n";
+        }
+        s += "expect liveTowers == " + std::to_string(defence.size()) + "\n";
     } else {
         s += "call UIManager.ReadyButtonEnable\n";  // no player can start a fight on an empty board
     }
@@ -45,8 +77,10 @@ std::string ScriptFor(const LevelRun& run) {
 TEST_P(EveryLevelPlays, ToItsOutcome) {
     const LevelRun run = GetParam();
     NewSession();
+    const std::vector<std::string> open = OpenTiles(engine(), run.level);
+    ASSERT_FALSE(open.empty()) << "the game scene lists no level " << run.level;
     std::vector<std::string> errors;
-    app::PlayScript script = app::PlayScript::Parse(ScriptFor(run), errors);
+    app::PlayScript script = app::PlayScript::Parse(ScriptFor(run, open), errors);
     ASSERT_TRUE(errors.empty()) << errors.front();
     app::ScriptRunner runner(engine(), script);
     ASSERT_TRUE(session->StartGameScene());
@@ -65,9 +99,25 @@ TEST_P(EveryLevelPlays, ToItsOutcome) {
     }
 }
 
+// How many levels the game scene lists, read from the content as shipped.
+int ShippedLevels() {
+    std::ifstream in(std::string(MK_CONTENT_DIR) + "/scenes/gameplay.json");
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    int count = 0;
+    auto visit = [&count](const nlohmann::json& object, auto& self) -> void {
+        if (!object.is_object()) return;
+        for (const auto& component : object.value("components", nlohmann::json::array()))
+            if (component.value("type", "") == "LevelManager") count = static_cast<int>(component["Levels"].size());
+        for (const auto& child : object.value("children", nlohmann::json::array())) self(child, self);
+    };
+    if (scene.is_object())
+        for (const auto& object : scene.value("objects", nlohmann::json::array())) visit(object, visit);
+    return count;
+}
+
 std::vector<LevelRun> AllRuns() {
     std::vector<LevelRun> runs;
-    for (int level = 1; level <= 10; ++level) {
+    for (int level = 1; level <= ShippedLevels(); ++level) {
         runs.push_back({level, false});
         runs.push_back({level, true});
     }
