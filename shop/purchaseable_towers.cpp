@@ -7,7 +7,7 @@ namespace mk::game {
 void PurchaseableTowers::Reflect(TypeBuilder<PurchaseableTowers>& b) {
     b.Field("towerType", &PurchaseableTowers::towerType)
         .Field("towerImage", &PurchaseableTowers::towerImage)
-        .Field("price", &PurchaseableTowers::price).AtLeast(0)
+        .Field("price", &PurchaseableTowers::price)
         .Field("isLock", &PurchaseableTowers::isLock)
         .Field("towerButton", &PurchaseableTowers::towerButton);
 }
