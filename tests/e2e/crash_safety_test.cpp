@@ -2,7 +2,8 @@
 // goes to the next level, and while `store set` bursts write, and after every kill the store
 // must open, hold every write that finished, in the order they finished, and no progress may
 // have gone backwards. MK_KILLS sets the number of kills (30 by default, half of them in each
-// test); the figures are printed at the end of each test.
+// test); the figures are printed at the end of each test. MK_GAME_BINARY names another copy of
+// the game to kill, so a long run goes on while the build dir is rebuilt.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,11 @@ int KillsPerTest() {
     return std::max(1, kills / 2);
 }
 
+std::string GameBinary() {
+    const char* other = std::getenv("MK_GAME_BINARY");
+    return other != nullptr && *other != '\0' ? other : MK_BINARY;
+}
+
 uint64_t SeedOfRun() {
     const char* text = std::getenv("MK_KILL_SEED");
     return text != nullptr ? std::strtoull(text, nullptr, 10) : std::random_device{}();
@@ -59,7 +65,7 @@ protected:
     // The store as `store dump` prints it; a store that does not open, or one that was moved
     // aside as unreadable, fails the test.
     json Dump() {
-        const auto result = mk::testing::RunGame("store dump --data-dir " + data.string());
+        const auto result = mk::testing::RunCommand(GameBinary() + " store dump --data-dir " + data.string() + " 2>/dev/null");
         EXPECT_EQ(result.status, 0) << "the store does not open after a kill";
         if (fs::exists(data))
             for (const auto& entry : fs::directory_iterator(data)) {
@@ -96,7 +102,7 @@ TEST_F(CrashSafetyTest, StoreWritesKilledAtRandomMomentsKeepEveryFinishedWriteIn
         w.key = "Burst" + std::to_string(counter % 4);
         const bool asString = counter % 3 == 0;
         w.value = asString ? json("v" + std::to_string(counter)) : json(counter);
-        std::vector<std::string> args{MK_BINARY, "store", "set", w.key,
+        std::vector<std::string> args{GameBinary(), "store", "set", w.key,
                                       asString ? "v" + std::to_string(counter) : std::to_string(counter),
                                       "--data-dir", data.string()};
         if (asString) args.push_back("--string");
@@ -207,7 +213,7 @@ TEST_F(CrashSafetyTest, RunsKilledAtRandomMomentsWhileBuyingAndGoingOnNeverLoseP
                              "wait frames 2\n"
                              "call GameManager.NextBtn\n"
                              "wait frames 10\n";
-    const std::vector<std::string> run{MK_BINARY, "run", "--headless", "--script", script.string(),
+    const std::vector<std::string> run{GameBinary(), "run", "--headless", "--script", script.string(),
                                        "--data-dir", data.string()};
     // Levels past the last template are drawn again at random, where Level and LevelsIndex
     // part on purpose; progress starts afresh before that.
