@@ -467,7 +467,8 @@ bool ParseStep(const std::vector<Token>& t, ScriptStep& s, std::string& error) {
         return true;
     }
     error = "unknown step '" + t[0].text +
-            "' (steps: store, seed, scene, press, move, release, tap, drag, wait, until, expect, call)";
+            "' (steps: store, seed, scene, press, move, release, tap, drag, wait, until, expect, call, mark, "
+            "window)";
     return false;
 }
 }  // namespace

@@ -157,8 +157,12 @@ TEST_F(PlayScriptTest, LinesThatAreNotUnderstoodSayWhichAndWhy) {
     };
     const Case cases[] = {
         {"jump high", "line 1: unknown step 'jump' (steps: store, seed, scene, press, move, release, tap, drag, "
-                      "wait, until, expect, call)"},
-        {"# set-up\n\nwait minutes 3", "line 3: 'wait' takes 'frames N' or 'seconds S'"},
+                      "wait, until, expect, call, mark, window)"},
+        {"# set-up\n\nwait minutes 3", "line 3: 'wait' takes 'frames N', 'shown frames N' or 'seconds S'"},
+        {"wait shown 3", "line 1: 'wait' takes 'frames N', 'shown frames N' or 'seconds S'"},
+        {"mark here", "line 1: 'mark' takes nothing: it remembers the frame counts and the game time"},
+        {"window minimised", "line 1: 'window' takes 'background' or 'focus lost'"},
+        {"window focus", "line 1: 'window' takes 'background' or 'focus lost'"},
         {"drag ui A ui B", "line 1: 'drag' takes TARGET -> TARGET [frames N]"},
         {"drag screen 1 1 -> screen 2 2 frames 0", "line 1: 'frames' after a drag takes a whole number of at least 1"},
         {"expect store.Coins", "line 1: a condition is VALUE OP LITERAL, e.g. store.Coins >= 10 (OP: ==, !=, <, "

@@ -45,10 +45,12 @@ protected:
         engine().Frame();
     }
     static bool Shown(const Ref<SceneObject>& o) { return o.get() && o->activeInHierarchy(); }
-    // The clips the silent audio heard, in order.
+    // The effects the silent audio heard, in order (the background music's loop, which each
+    // load of the game scene starts on the "Music" object, aside).
     std::vector<std::string> PlayedSounds() {
         std::vector<std::string> out;
-        for (const AudioPlay& p : engine().module<AudioModule>()->recorder()->plays()) out.push_back(p.clip);
+        for (const AudioPlay& p : engine().module<AudioModule>()->recorder()->plays())
+            if (p.sourceName != "Music") out.push_back(p.clip);
         return out;
     }
 
