@@ -238,14 +238,14 @@ struct ClickCase {
 
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
-// The READY button is anchored bottom-centre at (0, 420), 440 x 150: it spans x 320..760 and
-// y 345..495 of the reference layout. In the resized windows the clicks go near an edge of the
+// The READY button is anchored bottom-centre at (0, 470), 440 x 150: it spans x 320..760 and
+// y 395..545 of the reference layout. In the resized windows the clicks go near an edge of the
 // button, so that a game forgetting the bars' offset (131 and 140 reference pixels here) would
 // miss it. The sky is the top-left corner, clear of the coin and level panels.
 const ClickCase kCases[] = {
-    {"ReadyButton", 540, 420, std::nullopt, true, "GamePlay"},
-    {"ReadyButtonRightPartInAWiderWindow", 700, 420, Size{700, 1000}, true, "GamePlay"},
-    {"ReadyButtonLowerPartInATallerWindow", 540, 380, Size{540, 1100}, true, "GamePlay"},
+    {"ReadyButton", 540, 470, std::nullopt, true, "GamePlay"},
+    {"ReadyButtonRightPartInAWiderWindow", 700, 470, Size{700, 1000}, true, "GamePlay"},
+    {"ReadyButtonLowerPartInATallerWindow", 540, 430, Size{540, 1100}, true, "GamePlay"},
     {"EmptySky", 160, 1840, std::nullopt, false, "MainMenu"},
 };
 
