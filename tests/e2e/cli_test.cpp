@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/store.h"
 #include "support/run_binary.h"
+#include "support/shipped_levels.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using Result = mk::testing::BinaryResult;
 using mk::testing::LastJsonLine;
 using mk::testing::RunGame;
+using mk::testing::ShippedLevelCount;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -45,7 +47,7 @@ TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
     EXPECT_EQ(report["gameState"], "MainMenu");
     EXPECT_EQ(report["isGameStart"], false);
     EXPECT_EQ(report["isGameOver"], false);
-    EXPECT_EQ(report["levelCount"], 10);
+    EXPECT_EQ(report["levelCount"], ShippedLevelCount());
     EXPECT_EQ(report["levelTemplateIndex"], 0);
     EXPECT_EQ(report["announcedLevel"], 1);
     EXPECT_EQ(report["frames"], 30);
@@ -65,16 +67,18 @@ TEST_F(CliTest, HeadlessRunReportsTheFlowAndTheStore) {
 
 TEST_F(CliTest, ProgressEditedWithTheStoreCommandSurvivesIntoTheNextRun) {
     ASSERT_EQ(RunGame("run --headless --frames 2 " + DataDir()).status, 0);
-    ASSERT_EQ(RunGame("store set Level 12 " + DataDir()).status, 0);
-    ASSERT_EQ(RunGame("store set LevelsIndex 11 " + DataDir()).status, 0);
+    // Past the last level: the template is drawn from the fourth to the one before the last.
+    const int levels = ShippedLevelCount();
+    ASSERT_EQ(RunGame("store set Level " + std::to_string(levels + 2) + " " + DataDir()).status, 0);
+    ASSERT_EQ(RunGame("store set LevelsIndex " + std::to_string(levels + 1) + " " + DataDir()).status, 0);
     ASSERT_EQ(RunGame("store set Nickname 42 --string " + DataDir()).status, 0);
 
     const auto report = LastJsonLine(RunGame("run --headless --seconds 0.5 " + DataDir()).out);
-    EXPECT_EQ(report["announcedLevel"], 12);
+    EXPECT_EQ(report["announcedLevel"], levels + 2);
     EXPECT_GE(report["levelTemplateIndex"], 3);
-    EXPECT_LE(report["levelTemplateIndex"], 8);
+    EXPECT_LE(report["levelTemplateIndex"], levels - 2);
     EXPECT_EQ(report["frames"], 30);
-    EXPECT_EQ(report["store"]["LevelsIndex"], 10);
+    EXPECT_EQ(report["store"]["LevelsIndex"], levels);
     EXPECT_EQ(report["store"]["Nickname"], "42");
 
     const auto dumped = LastJsonLine(RunGame("store dump " + DataDir()).out);

@@ -17,6 +17,7 @@
 #include "platform/content.h"
 #include "platform/scene_object.h"
 #include "support/game_fixture.h"
+#include "support/shipped_levels.h"
 
 namespace mk::testing {
 namespace {
@@ -99,25 +100,9 @@ TEST_P(EveryLevelPlays, ToItsOutcome) {
     }
 }
 
-// How many levels the game scene lists, read from the content as shipped.
-int ShippedLevels() {
-    std::ifstream in(std::string(MK_CONTENT_DIR) + "/scenes/gameplay.json");
-    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-    int count = 0;
-    auto visit = [&count](const nlohmann::json& object, auto& self) -> void {
-        if (!object.is_object()) return;
-        for (const auto& component : object.value("components", nlohmann::json::array()))
-            if (component.value("type", "") == "LevelManager") count = static_cast<int>(component["Levels"].size());
-        for (const auto& child : object.value("children", nlohmann::json::array())) self(child, self);
-    };
-    if (scene.is_object())
-        for (const auto& object : scene.value("objects", nlohmann::json::array())) visit(object, visit);
-    return count;
-}
-
 std::vector<LevelRun> AllRuns() {
     std::vector<LevelRun> runs;
-    for (int level = 1; level <= ShippedLevels(); ++level) {
+    for (int level = 1; level <= ShippedLevelCount(); ++level) {
         runs.push_back({level, false});
         runs.push_back({level, true});
     }

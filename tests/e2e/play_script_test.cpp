@@ -257,8 +257,8 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
     };
     const Case cases[] = {
         // Every operator; report values of the real game.
-        {"expect levelCount == 10\nexpect levelCount != 9\nexpect levelCount < 11\nexpect levelCount <= 10\n"
-         "expect levelCount > 9\nexpect levelCount >= 10",
+        {"expect announcedLevel == 1\nexpect announcedLevel != 0\nexpect announcedLevel < 2\nexpect announcedLevel <= 1\n"
+         "expect announcedLevel > 0\nexpect announcedLevel >= 1",
          {}},
         {"expect gameState == \"MainMenu\"\nexpect gameState != \"GamePlay\"\nexpect isGameOver == false\n"
          "expect scene == GamePlay\nexpect store.GameVersion1 == 1\nexpect frames == 1",
@@ -278,8 +278,8 @@ TEST_F(PlayScriptTest, ChecksReadTheReportFieldsAndCounts) {
          "expect field ReferenceManager.levelManager.Levels.0 == \"Level 1\"",
          {}},
         // Failed checks say what the value was; the script goes on after each.
-        {"expect levelCount == 9\nexpect gameState == \"GamePlay\"\nexpect levelCount == 10",
-         {"line 1: expected levelCount == 9, but levelCount is 10",
+        {"expect announcedLevel == 9\nexpect gameState == \"GamePlay\"\nexpect announcedLevel == 1",
+         {"line 1: expected announcedLevel == 9, but announcedLevel is 1",
           "line 2: expected gameState == \"GamePlay\", but gameState is \"MainMenu\""}},
         {"expect count tag Princess > 2", {"line 1: expected count tag Princess > 2, but count tag Princess is 2"}},
         {"expect field ScriptProbe.offset == 1",
@@ -328,7 +328,7 @@ TEST_F(PlayScriptTest, WaitsAndUntilRunGameTime) {
         {"wait frames 0", 1, {}},
         {"wait seconds 0.5\nexpect frames == 31", 31, {}},
         {"until frames >= 10 within 1\nexpect frames == 10", 10, {}},
-        {"until levelCount == 10 within 0", 1, {}},
+        {"until announcedLevel == 1 within 0", 1, {}},
         {"until frames >= 100 within 0.5\nexpect frames == 31", 31,
          {"line 1: frames >= 100 did not hold within 0.5 seconds (frames is 31)"}},
         {"until store.Later == 1 within 0.1", 7,
@@ -401,7 +401,7 @@ TEST_F(PlayScriptTest, SetUpAppliesBeforeTheSceneStarts) {
 
     // Past the last level the template is drawn at random: the script's seed fixes the draw
     // whatever the session was seeded with.
-    const char* afterAllLevels = "store GameVersion1 1\nstore LevelsIndex 11\n";
+    const char* afterAllLevels = "store GameVersion1 1\nstore LevelsIndex 999\n";
     std::set<int> drawnWithSeed, drawnWithout;
     for (uint32_t sessionSeed = 1; sessionSeed <= 8; ++sessionSeed) {
         auto draw = [&](const std::string& text) {
@@ -464,7 +464,7 @@ TEST_F(PlayScriptTest, TargetsThatCannotBeResolvedAreReportedAndTheScriptGoesOn)
         Errors errors;
     };
     const Case cases[] = {
-        {"press object Nowhere\nexpect levelCount == 10",
+        {"press object Nowhere\nexpect announcedLevel == 1",
          {"line 1: cannot press object Nowhere: no active object is named 'Nowhere'"}},
         {"tap ui Princess", {"line 1: cannot tap ui Princess: no active UI element is named 'Princess'"}},
         {"move object Managers/Princess",

@@ -21,6 +21,14 @@ class FlowTest : public GameFixture {
 protected:
     LevelManager& levels() { return *LevelManager::instance.get(); }
     GameManager& game() { return *GameManager::instance.get(); }
+
+    // The shipped level list's length, read from a level start on a fresh store; past its end
+    // the level is drawn from the fourth template to the one before the last.
+    int32_t ShippedLevelCount() {
+        NewSession();
+        StartLevel();
+        return static_cast<int32_t>(levels().Levels.size());
+    }
 };
 
 TEST_F(FlowTest, FirstStartOnACleanStoreWritesOnlyTheStartingProgress) {
@@ -70,10 +78,13 @@ struct SelectionCase {
     int32_t announced, indexAfter;
 };
 
-TEST_F(FlowTest, LevelSelectionFollowsTheStoredProgressWithTenLevels) {
+TEST_F(FlowTest, LevelSelectionFollowsTheStoredProgressWithTheShippedLevels) {
+    const int32_t n = ShippedLevelCount();
+    ASSERT_GE(n, 5);
     const SelectionCase cases[] = {
-        {1, 1, 0, 1, 1},    {10, 10, 9, 10, 10}, {11, 11, -1, 11, 10}, {11, 10, 9, 11, 10},
-        {12, 11, -1, 12, 10}, {0, 0, 0, 1, 0},   {-3, -5, 0, 1, -5},   {3, 2, 1, 3, 2},
+        {1, 1, 0, 1, 1},          {n, n, n - 1, n, n},      {n + 1, n + 1, -1, n + 1, n},
+        {n + 1, n, n - 1, n + 1, n}, {n + 2, n + 1, -1, n + 2, n}, {0, 0, 0, 1, 0},
+        {-3, -5, 0, 1, -5},       {3, 2, 1, 3, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "L=" << c.level << " I=" << c.index);
@@ -82,12 +93,12 @@ TEST_F(FlowTest, LevelSelectionFollowsTheStoredProgressWithTenLevels) {
         store().SetInt("Level", c.level);
         store().SetInt("LevelsIndex", c.index);
         StartLevel();
-        ASSERT_EQ(levels().Levels.size(), 10u);
+        ASSERT_EQ(levels().Levels.size(), static_cast<size_t>(n));
         if (c.position >= 0) {
             EXPECT_EQ(levels().playedTemplatePosition, c.position);
         } else {
             EXPECT_GE(levels().playedTemplatePosition, 3);
-            EXPECT_LE(levels().playedTemplatePosition, 8);
+            EXPECT_LE(levels().playedTemplatePosition, n - 2);
         }
         EXPECT_EQ(levels().announcedLevelNumber, c.announced);
         EXPECT_EQ(store().GetInt("LevelsIndex", 1), c.indexAfter);
@@ -104,26 +115,31 @@ TEST_F(FlowTest, LevelSelectionFollowsTheStoredProgressWithTenLevels) {
 }
 
 TEST_F(FlowTest, DrawnLevelsCoverTheMiddleTemplatesOnly) {
+    const int32_t n = ShippedLevelCount();
+    std::set<int32_t> expected;
+    for (int32_t position = 3; position <= n - 2; ++position) expected.insert(position);
     std::set<int32_t> seen;
-    for (uint32_t seed = 1; seed <= 60; ++seed) {
+    for (uint32_t seed = 1; seed <= 40 * static_cast<uint32_t>(expected.size()) && seen != expected; ++seed) {
         NewSession(seed);
-        store().SetInt("LevelsIndex", 11);
+        store().SetInt("LevelsIndex", n + 1);
         StartLevel();
         seen.insert(levels().playedTemplatePosition);
     }
-    EXPECT_EQ(seen, (std::set<int32_t>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(FlowTest, TestLevelPlaysTheChosenTemplateWhateverIsStored) {
+    const int32_t n = ShippedLevelCount();
+    NewSession();
     store().SetInt("Level", 6);
-    store().SetInt("LevelsIndex", 14);
+    store().SetInt("LevelsIndex", n + 4);
     ASSERT_TRUE(session->StartGameScene());
     levels().TestLevel = true;
     levels().levelnumber = 1;
     engine().Frame();
     EXPECT_EQ(levels().playedTemplatePosition, 1);
     EXPECT_EQ(levels().announcedLevelNumber, 2);
-    EXPECT_EQ(store().GetInt("LevelsIndex"), 10);  // the overflowing index is still replaced first
+    EXPECT_EQ(store().GetInt("LevelsIndex"), n);  // the overflowing index is still replaced first
 }
 
 TEST_F(FlowTest, WithFourLevelsOrFewerAnOverflowingIndexPlaysTheLastLevel) {
