@@ -408,8 +408,8 @@ struct KeyValueStore::Backend {
         return Run(put, what);
     }
 
-    // Several int writes under one BEGIN ... COMMIT; any failure rolls all of them back.
-    bool WriteInts(const std::vector<std::pair<std::string, int32_t>>& values) {
+    // Several writes under one BEGIN ... COMMIT; any failure rolls all of them back.
+    bool WriteValues(const std::vector<StoreEntry>& values) {
         if (db == nullptr || values.empty()) return true;
         std::string reason;
         if (!Exec("BEGIN IMMEDIATE", reason)) {
@@ -417,8 +417,11 @@ struct KeyValueStore::Backend {
                 log->Error("progress store " + file.string() + ": could not start a write (" + reason + ")");
             return false;
         }
-        for (const auto& [key, value] : values) {
-            if (WriteInt(key, value)) continue;
+        for (const StoreEntry& entry : values) {
+            const auto* number = std::get_if<int32_t>(&entry.value);
+            const bool written = number != nullptr ? WriteInt(entry.key, *number)
+                                                   : WriteString(entry.key, std::get<std::string>(entry.value));
+            if (written) continue;
             std::string ignored;
             Exec("ROLLBACK", ignored);
             return false;
@@ -551,14 +554,19 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
 }
 
 bool KeyValueStore::SetInts(std::initializer_list<std::pair<std::string, int32_t>> values) {
-    std::vector<std::pair<std::string, int32_t>> changed;
-    for (const auto& [key, value] : values) {
-        const auto it = backend_->cache.find(key);
-        const auto* held = it != backend_->cache.end() ? std::get_if<int32_t>(&it->second) : nullptr;
-        if (held == nullptr || *held != value) changed.emplace_back(key, value);
+    std::vector<StoreEntry> entries;
+    for (const auto& [key, value] : values) entries.push_back({key, value});
+    return SetValues(entries);
+}
+
+bool KeyValueStore::SetValues(const std::vector<StoreEntry>& values) {
+    std::vector<StoreEntry> changed;
+    for (const StoreEntry& entry : values) {
+        const auto it = backend_->cache.find(entry.key);
+        if (it == backend_->cache.end() || it->second != entry.value) changed.push_back(entry);
     }
-    if (!backend_->WriteInts(changed)) return false;
-    for (const auto& [key, value] : changed) backend_->cache.insert_or_assign(key, value);
+    if (!backend_->WriteValues(changed)) return false;
+    for (const StoreEntry& entry : changed) backend_->cache.insert_or_assign(entry.key, entry.value);
     return true;
 }
 

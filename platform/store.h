@@ -1,7 +1,7 @@
 #pragma once
 // The persistent key-value store: 32-bit integers and strings under string keys, typed.
 // Reads come from an in-memory cache; every write goes straight to the backing SQLite file in
-// its own committed transaction (SetInts: several keys in one). A read of a missing key, or of a key that holds the other
+// its own committed transaction (SetInts, SetValues: several keys in one). A read of a missing key, or of a key that holds the other
 // type, returns the caller's default.
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +47,8 @@ public:
     // Writes every pair in one transaction: after a crash or a failed write either all of them
     // are stored or none is. Returns false (with an error line) when nothing was written.
     bool SetInts(std::initializer_list<std::pair<std::string, int32_t>> values);
+    // The same for integers and strings together; a later entry of a key wins over an earlier.
+    bool SetValues(const std::vector<StoreEntry>& values);
     void DeleteKey(const std::string& key);
     void DeleteAll();
 

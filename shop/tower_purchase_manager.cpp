@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "board/tower_type.h"
 #include "flow/balance_rules.h"
@@ -197,21 +198,26 @@ bool TowerPurchaseManager::Purchase(int32_t catalogueIndex, bool levelShop) {
         engine().log().Info("No Coins");
         return false;
     }
-    data->SetCoins(SaturatingSub(coins, charged));
-    // Level 1's complete screen hides the next button until a tower is bought in its shop.
-    if (levelShop && data->GetLevelNumber() == 1 && hud) hud->NextButtonActivationAfterFirstLevel(true);
-
+    // The coins paid and what they bought are one write: a crash part-way through never leaves
+    // the coins gone and the tower missing.
     const std::string ownedKey = StoredKeys::OwnedTowers(kind);
-    store.SetInt(StoredKeys::TowerPrice(kind), SaturatingAdd(charged, coinForPurchaseIncrement));
-    store.SetInt(ownedKey, SaturatingAdd(store.GetInt(ownedKey, 0), 1));
+    std::vector<StoreEntry> purchase{
+        {GamePlayerPrefKeys::Coins, SaturatingSub(coins, charged)},
+        {StoredKeys::TowerPrice(kind), SaturatingAdd(charged, coinForPurchaseIncrement)},
+        {ownedKey, SaturatingAdd(store.GetInt(ownedKey, 0), 1)},
+    };
     if (entry->isLock) {
         const std::string lockKey = StoredKeys::TowerLock(kind);
         if (store.GetString(lockKey) != StoredKeys::Unlocked) {
-            store.SetString(lockKey, StoredKeys::Unlocked);
-            store.SetInt(StoredKeys::TotalTowersUnlocked,
-                         SaturatingAdd(store.GetInt(StoredKeys::TotalTowersUnlocked, 0), 1));
+            purchase.push_back({lockKey, std::string(StoredKeys::Unlocked)});
+            purchase.push_back({StoredKeys::TotalTowersUnlocked,
+                                SaturatingAdd(store.GetInt(StoredKeys::TotalTowersUnlocked, 0), 1)});
         }
     }
+    if (!store.SetValues(purchase)) return false;
+    // Level 1's complete screen hides the next button until a tower is bought in its shop.
+    if (levelShop && data->GetLevelNumber() == 1 && hud) hud->NextButtonActivationAfterFirstLevel(true);
+
     // After every purchase, not only an unlock: the kind's next purchase charges the raised
     // price, and every shop button shows it.
     SetSelectableTowerButtons();

@@ -337,6 +337,27 @@ TEST_F(StoreTest, SetIntsWritesEveryKeyOrNone) {
               (Rows{{"Level", int32_t{4}}, {"LevelsIndex", int32_t{4}}, {"name", std::string("after")}}));
 }
 
+// A purchase writes the coins paid, the raised price, the owned count and the unlock together:
+// a refused string write takes the integers of the same batch back with it.
+TEST_F(StoreTest, SetValuesWritesIntegersAndStringsTogetherOrNone) {
+    const fs::path file = dir_ / "progress.sqlite";
+    auto store = Open(file);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetValues({{"Coins", int32_t{100}}, {"MageLock", std::string("Locked")}}));
+    ExecOn(file,
+           "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'MageLock' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(store->SetValues({{"Coins", int32_t{50}}, {"Mage", int32_t{1}}, {"MageLock", std::string("Unlocked")}}));
+    const Rows before{{"Coins", int32_t{100}}, {"MageLock", std::string("Locked")}};
+    EXPECT_EQ(RowsOf(*store), before);
+    EXPECT_EQ(RowsOf(*Open(file)), before);
+
+    ExecOn(file, "DROP TRIGGER refuse");
+    EXPECT_TRUE(store->SetValues({{"Coins", int32_t{50}}, {"Mage", int32_t{1}}, {"MageLock", std::string("Unlocked")}}));
+    EXPECT_EQ(RowsOf(*Open(file)),
+              (Rows{{"Coins", int32_t{50}}, {"Mage", int32_t{1}}, {"MageLock", std::string("Unlocked")}}));
+}
+
 TEST_F(StoreTest, DefaultDataDirectoryFollowsTheUserDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old != nullptr ? old : "";
