@@ -19,6 +19,7 @@ namespace mk::game {
 
 Ref<GameManager> GameManager::instance;
 int32_t GameManager::AttemptToRetry = 0;
+bool GameManager::RestartWithoutStartCoins = false;
 
 void GameManager::Reflect(TypeBuilder<GameManager>& b) {
     using G = GameManager;
@@ -65,7 +66,12 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnFirstFrame() {
-    // Every load of the game scene (first start, retry, next level) credits 15 coins.
+    // Every load of the game scene (first start, retry, next level) credits 15 coins; a restart
+    // from the pause menu replays its level's start and credits nothing.
+    if (RestartWithoutStartCoins) {
+        RestartWithoutStartCoins = false;
+        return;
+    }
     ReferenceManager* registry = ReferenceManager::instance.get();
     GameCurrencyHandler* wallet = registry ? registry->gameCurrencyHandler.get() : nullptr;
     if (wallet) wallet->AddToCoins(15);

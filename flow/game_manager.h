@@ -23,6 +23,9 @@ public:
     static Ref<GameManager> instance;
     // Retries since the last completed level; lives for the whole process.
     static int32_t AttemptToRetry;
+    // Set by the pause menu's restart: the reload that follows plays the same level start again
+    // and credits no second start bonus (else restarting would mint coins).
+    static bool RestartWithoutStartCoins;
 
     GameState gamestate = GameState::MainMenu;
     Ref<Camera> mainCamera;

@@ -83,6 +83,7 @@ void PauseMenu::RestartLevel() {
     if (!manager) return;
     // The new load happens at the end of a game frame, so the game must run again.
     Resume();
+    GameManager::RestartWithoutStartCoins = true;
     manager->RetryBtn();
 }
 

@@ -17,6 +17,7 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         game::GameManager::AttemptToRetry = 0;
+        game::GameManager::RestartWithoutStartCoins = false;
         NewSession();
     }
 
