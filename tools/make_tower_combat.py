@@ -84,16 +84,16 @@ AREA_COMPONENT = "AreaMissileDetection"
 # speed: the launch impulse; area: the damage radius of area missiles, per level.
 Fight = namedtuple("Fight", "shooter part missile interval damage range speed pool area")
 FIGHTS = {
-    "archers": Fight("ArcherShootingHandler", "bow", "arrow", (3, 2.5, 2), (3, 4.5, 7), (5.5, 6, 6.5), 20, 5, None),
-    "cannon": Fight("TowerShootingHandler", "turret", "cannon_ball", (5, 4.5, 4), (6, 9, 14), (5, 5.5, 6), 16, 4, None),
-    "fireball": Fight("TowerShootingHandler", "turret", "fireball", (6, 5, 4), (4, 6, 9), (5, 5.5, 6), 14, 4,
+    "archers": Fight("ArcherShootingHandler", "bow", "arrow", (3, 2.5, 2), (1, 1.5, 2.1), (5.5, 6, 6.5), 20, 5, None),
+    "cannon": Fight("TowerShootingHandler", "turret", "cannon_ball", (5, 4.5, 4), (2.2, 3.3, 4.4), (5, 5.5, 6), 16, 4, None),
+    "fireball": Fight("TowerShootingHandler", "turret", "fireball", (6, 5, 4), (1.6, 2.4, 3.1), (5, 5.5, 6), 14, 4,
                       (1.5, 1.8, 2.2)),
-    "mage": Fight("TowerShootingHandler", "turret", "mage_bolt", (4, 3.5, 3), (5, 7.5, 11), (6, 6.5, 7), 18, 5, None),
-    "windfan": Fight("TowerShootingHandler", "turret", "wind_gust", (3, 2.5, 2), (1.5, 2.5, 4), (4.5, 5, 5.5), 14, 5,
+    "mage": Fight("TowerShootingHandler", "turret", "mage_bolt", (4, 3.5, 3), (2, 3, 3.8), (6, 6.5, 7), 18, 5, None),
+    "windfan": Fight("TowerShootingHandler", "turret", "wind_gust", (3, 2.5, 2), (0.6, 1, 1.4), (4.5, 5, 5.5), 14, 5,
                      (2.5, 2.8, 3.2)),
-    "knight_unit": Fight("UnitAreaDetector", "unit", "sword_slash", (4, 3.5, 3), (6, 9, 14), (3, 3.2, 3.5), 12, 4, None),
-    "archer_unit": Fight("UnitAreaDetector", "unit", "unit_arrow", (3, 2.5, 2), (3.5, 5, 8), (6, 6.5, 7), 20, 5, None),
-    "gunman_unit": Fight("UnitAreaDetector", "unit", "gun_bullet", (2, 1.6, 1.2), (2, 3, 4.5), (5, 5.5, 6), 24, 6, None),
+    "knight_unit": Fight("UnitAreaDetector", "unit", "sword_slash", (4, 3.5, 3), (2.4, 3.6, 4.8), (3, 3.2, 3.5), 12, 4, None),
+    "archer_unit": Fight("UnitAreaDetector", "unit", "unit_arrow", (3, 2.5, 2), (1.4, 2, 2.8), (6, 6.5, 7), 20, 5, None),
+    "gunman_unit": Fight("UnitAreaDetector", "unit", "gun_bullet", (2, 1.6, 1.2), (0.8, 1.2, 1.6), (5, 5.5, 6), 24, 6, None),
 }
 TURNED_PART_FIELD = {"ArcherShootingHandler": "archerOnTower", "TowerShootingHandler": "cannon"}
 

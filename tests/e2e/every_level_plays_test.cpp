@@ -1,6 +1,6 @@
 // Every level the game scene lists is played to its end through the pointer, as a player
 // would: it is lost when nothing defends the princess, and won by a board a player owns in the
-// later levels (three archers, three cannon and two mage towers at level 0) set on the tiles
+// later levels (five archers, five cannon and four mage towers at level 0) set on the tiles
 // the level leaves open, in the middle columns first.
 #include <gtest/gtest.h>
 
@@ -52,15 +52,17 @@ std::string ScriptFor(const LevelRun& run, const std::vector<std::string>& openT
     std::string s = "store GameVersion1 1\nstore Level " + std::to_string(run.level) + "\nstore LevelsIndex " +
                     std::to_string(run.level) +
                     "\nstore ArchersLock Unlocked\nstore CannonLock Unlocked\nstore MageLock Unlocked\n"
-                    "store TotalTowersUnlocked 3\nstore Archers 3\nstore Cannon 3\nstore Mage 2\nseed 3\n";
+                    "store TotalTowersUnlocked 3\nstore Archers 5\nstore Cannon 5\nstore Mage 4\nseed 3\n";
     if (run.defended) {
         // Back rows first: a drop aims through the towers standing in front of its tile, and
         // one of the same kind there would take it as a merge.
-        const std::vector<std::string> order = {"Tile C4", "Tile B4", "Tile D4", "Tile C3", "Tile B3",
-                                                "Tile D3", "Tile C2", "Tile B2", "Tile D2", "Tile A3",
-                                                "Tile E3", "Tile A2", "Tile E2", "Tile C1", "Tile B1"};
-        const std::vector<std::string> defence = {"Cannon", "Archers", "Mage", "Cannon",
-                                                  "Archers", "Mage", "Cannon", "Archers"};
+        const std::vector<std::string> order = {"Tile C4", "Tile B4", "Tile D4", "Tile A4", "Tile E4",
+                                                "Tile C3", "Tile B3", "Tile D3", "Tile C2", "Tile B2",
+                                                "Tile D2", "Tile A3", "Tile E3", "Tile A2", "Tile E2",
+                                                "Tile C1", "Tile B1", "Tile D1"};
+        const std::vector<std::string> defence = {"Cannon", "Archers", "Mage", "Cannon", "Archers", "Mage",
+                                                  "Cannon", "Archers", "Mage", "Cannon", "Archers", "Mage",
+                                                  "Cannon", "Archers"};
         size_t placed = 0;
         for (const std::string& tile : order) {
             if (placed == defence.size()) break;
