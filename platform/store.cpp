@@ -1,17 +1,14 @@
 #include "platform/store.h"
 
-#include <SDL.h>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <system_error>
 
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "platform/store_files.h"
 
 namespace fs = std::filesystem;
 
@@ -76,47 +73,6 @@ bool BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
-}
-
-std::string Timestamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
-    return buffer;
-}
-
-// The files SQLite may keep next to a database; they travel with it when it is moved aside,
-// so a stale rollback journal can never be replayed into the fresh store.
-constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm"};
-
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-    fs::path out = file;
-    out += suffix;
-    return out;
-}
-
-bool Exists(const fs::path& file) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(file, ec));
-}
-
-// A name next to `file` that neither the database nor any of its sidecars would collide with.
-fs::path FreeCorruptName(const fs::path& file) {
-    const std::string base = ".corrupt-" + Timestamp();
-    for (int counter = 1;; ++counter) {
-        const std::string suffix = counter == 1 ? base : base + "-" + std::to_string(counter);
-        const fs::path candidate = WithSuffix(file, suffix);
-        bool taken = Exists(candidate);
-        for (const char* sidecar : kSidecarSuffixes)
-            taken = taken || Exists(WithSuffix(candidate, sidecar));
-        if (!taken) return candidate;
-    }
 }
 
 // Why a file could not be opened as a store. Only a file that is plainly not a readable store
@@ -488,24 +444,13 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const fs::path& file, Log
     }
 
     // The file is there but unusable: keep it (and any journal) under a new name, never delete it.
-    const fs::path aside = FreeCorruptName(file);
-    fs::rename(file, aside, ec);
-    if (ec) {
-        log.Error("progress store " + name + " is unreadable (" + reason + ") and could not be moved to " +
-                  aside.string() + " (" + ec.message() + "); leaving it untouched");
+    std::string moveError;
+    const std::optional<fs::path> moved = MoveStoreAside(file, moveError);
+    if (!moved) {
+        log.Error("progress store " + name + " is unreadable (" + reason + ")" + moveError);
         return nullptr;
     }
-    for (const char* sidecar : kSidecarSuffixes) {
-        const fs::path from = WithSuffix(file, sidecar);
-        if (!Exists(from)) continue;
-        fs::rename(from, WithSuffix(aside, sidecar), ec);
-        if (ec) {
-            log.Error("progress store " + name + " is unreadable (" + reason + "); moved it to " +
-                      aside.string() + " but could not move " + from.string() + " (" +
-                      ec.message() + "); not starting a fresh one");
-            return nullptr;
-        }
-    }
+    const fs::path& aside = *moved;
 
     std::string freshReason;
     if (backend.Open(freshReason) != OpenFailure::None) {
@@ -587,28 +532,5 @@ std::vector<StoreEntry> KeyValueStore::Entries() const {
 }
 
 const fs::path& KeyValueStore::File() const { return backend_->file; }
-
-fs::path DefaultDataDirectory() {
-    if (char* pref = SDL_GetPrefPath("mergekeep", "mergekeep")) {
-        fs::path dir = fs::path(pref);
-        SDL_free(pref);
-        if (!dir.has_filename()) dir = dir.parent_path();  // SDL ends the path with a separator
-        return dir;
-    }
-    fs::path dir;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute())
-        dir = fs::path(xdg) / "mergekeep";
-    else if (home != nullptr && *home != '\0')
-        dir = fs::path(home) / ".local" / "share" / "mergekeep";
-    else
-        dir = fs::path("mergekeep");  // no home at all: keep progress beside the working folder
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
-}
-
-fs::path StoreFileIn(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
 
 }  // namespace mk
