@@ -214,16 +214,42 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
 
-    // Writes the crowd's first level over the copy's, from the real one.
+    // Writes the crowd's level, built from the real first one, beside it and makes it the game's
+    // first level. The real first level stays as it is: the later levels are variants of it.
     void WriteFirstLevel(const StressLevelShape& shape) const {
         const Json level = BuildStressLevel(detail::ReadJson(source_ / "levels/level_01.json"),
                                             detail::ReadJson(source_ / "enemies/all_ai.json"), shape);
-        std::ofstream out(dir_ / "levels/level_01.json");
-        out << level.dump(1);
-        if (!out) throw std::runtime_error("cannot write the crowd's level");
+        WriteJson(dir_ / kCrowdLevel, level);
+
+        Json scene = detail::ReadJson(source_ / "scenes/gameplay.json");
+        bool listed = false;
+        ForEachLevelList(scene, [&](Json& levels) {
+            if (!levels.empty()) levels[0] = kCrowdLevel, listed = true;
+        });
+        if (!listed) throw std::runtime_error("the game scene lists no level");
+        WriteJson(dir_ / "scenes/gameplay.json", scene);
     }
 
 private:
+    static constexpr const char* kCrowdLevel = "levels/crowd_level.json";
+
+    static void WriteJson(const std::filesystem::path& file, const Json& value) {
+        std::ofstream out(file);
+        out << value.dump(1);
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+    }
+
+    // The "Levels" lists of the scene's level managers.
+    template <class F>
+    static void ForEachLevelList(Json& value, F&& f) {
+        if (value.is_object()) {
+            if (value.value("type", "") == "LevelManager" && value.contains("Levels")) f(value["Levels"]);
+            for (auto& [key, child] : value.items()) ForEachLevelList(child, f);
+        } else if (value.is_array()) {
+            for (Json& child : value) ForEachLevelList(child, f);
+        }
+    }
+
     std::filesystem::path source_;
     std::filesystem::path dir_;
 };
