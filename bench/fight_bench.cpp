@@ -28,6 +28,9 @@
 #include "bench/stress_level.h"
 #include "board/tile_info.h"
 #include "board/tower_info.h"
+#include "enemies/ai_info.h"
+#include "enemies/ai_spawn_manager.h"
+#include "flow/reference_manager.h"
 
 namespace {
 
@@ -111,7 +114,23 @@ void BM_MissileStorm(benchmark::State& state) {
 
 void BM_IdleFrame(benchmark::State& state) { RunFight(state, "idle", {.towers = 0, .startFight = false}); }
 
-// The shipped first level, played as the headless runner plays it, in steady state.
+// Health the timed frames cannot use up, for every enemy, tower and the princess of a level
+// that is already under way: the fight goes on through the whole timed stretch, with every
+// hit and reaction as in play, instead of ending while it is timed.
+void MakeLevelDurable(const game::LevelManager& levels) {
+    const game::ReferenceManager* registry = game::ReferenceManager::instance.get();
+    if (const game::AiSpawnManager* spawner = registry ? registry->aiSpawnManager.get() : nullptr)
+        for (const Ref<SceneObject>& enemy : spawner->spawnedAi)
+            if (game::AiInfo* info = enemy ? enemy->GetComponent<game::AiInfo>() : nullptr)
+                info->Health = StressFight::kDurableHealth;
+    if (SceneObject* princess = levels.CurrentLevel ? levels.CurrentLevel->princess.get() : nullptr)
+        if (game::AiInfo* info = princess->GetComponent<game::AiInfo>()) info->Health = StressFight::kDurableHealth;
+    for (const Ref<game::TowerInfo>& tower : levels.spawnedTowers)
+        if (tower) tower->health = StressFight::kDurableHealth;
+}
+
+// The shipped first level, played as the headless runner plays it, in steady state: a fight
+// in progress (`over` and `complete` tell whether it ended while timed: both should read 0).
 void BM_Level1Fight(benchmark::State& state) {
     app::SessionOptions options;
     options.contentDir = MK_CONTENT_DIR;
@@ -144,6 +163,7 @@ void BM_Level1Fight(benchmark::State& state) {
             ->StandOn(tile);
     }
     engine.RunFrames(3);
+    MakeLevelDurable(*levels);
     game::GameManager::instance->GameStart();
     engine.RunFrames(kWarmUpFrames);
     FramePhaseClock& clock = engine.AddModule(std::make_unique<FramePhaseClock>());
@@ -152,6 +172,7 @@ void BM_Level1Fight(benchmark::State& state) {
     state.counters["us_frame"] = t.whole / static_cast<double>(t.frames) * 1e6;
     state.counters["x_realtime"] = static_cast<double>(t.frames) * kFrameSeconds / t.whole;
     state.counters["over"] = game::GameManager::instance->isGameOver;
+    state.counters["complete"] = game::GameManager::instance->IsLevelCompleteState();
 }
 
 void Crowds(benchmark::internal::Benchmark* b) {
