@@ -32,6 +32,17 @@ void PausedFrame(Engine& engine, Renderer* renderer) {
     if (renderer) renderer->Draw(engine);
 }
 
+int RunShownFrame(Engine& engine) {
+    const int frames = GameFramesPerShownFrame();
+    if (frames == 0) {
+        PausedFrame(engine, nullptr);
+        return 0;
+    }
+    int ran = 0;
+    for (; ran < frames && !engine.quitRequested(); ++ran) engine.Frame();
+    return ran;
+}
+
 void PassWindowNews(const WindowEvents& events) {
     game::PauseMenu* menu = game::PauseMenu::instance.get();
     if (!menu) return;

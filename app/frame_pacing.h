@@ -33,6 +33,10 @@ int GameFramesPerShownFrame();
 // A shown frame while paused: the pointer is read and the HUD gets its pointer events, and the
 // picture is drawn again when there is a renderer; no game time passes.
 void PausedFrame(Engine& engine, Renderer* renderer);
+// A shown frame where nothing waits for real time (a screenshot run): the game frames
+// GameFramesPerShownFrame() asks for, or a PausedFrame (with no picture) while paused, so
+// such a run keeps to the play loop's rule. Returns the game frames it ran.
+int RunShownFrame(Engine& engine);
 // Hands the window's news to the pause menu: the background pauses, so does a lost focus when
 // the player's setting says so. Nothing without a pause menu.
 void PassWindowNews(const WindowEvents& events);

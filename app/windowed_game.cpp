@@ -213,15 +213,15 @@ int TakeScreenshot(const ScreenshotOptions& options) {
     }
 
     renderer->SetDrawFrames(false);
-    int64_t frames = 0;
-    if (options.beforeFrame) {
-        while (frames < options.maxFrames && !engine.quitRequested() && options.beforeFrame(engine)) {
-            engine.Frame();
-            ++frames;
-        }
-    } else {
-        const auto total = static_cast<int64_t>(options.seconds / engine.options().frameTime + 0.5);
-        for (; frames < total && !engine.quitRequested(); ++frames) engine.Frame();
+    // Shown frames as the window would show them: while the pause dialog shows no game frame
+    // runs, so the seconds asked are shown time and the game time below is what really ran.
+    const int64_t shownFrames = options.beforeFrame
+                                    ? options.maxFrames
+                                    : static_cast<int64_t>(options.seconds / engine.options().frameTime + 0.5);
+    int64_t shown = 0;
+    for (; shown < shownFrames && !engine.quitRequested(); ++shown) {
+        if (options.beforeFrame && !options.beforeFrame(engine)) break;
+        RunShownFrame(engine);
     }
     if (!session.ok()) {  // content found broken after the start
         PrintProblems(session);
@@ -233,8 +233,9 @@ int TakeScreenshot(const ScreenshotOptions& options) {
         std::fprintf(stderr, "mergekeep: %s\n", why.c_str());
         return 1;
     }
-    std::fprintf(stderr, "mergekeep: wrote %s (%d x %d) after %.2f s of game time, %d draw calls\n",
-                 options.out.string().c_str(), image.width, image.height, engine.time(), renderer->stats().drawCalls);
+    std::fprintf(stderr, "mergekeep: wrote %s (%d x %d) after %.2f s of game time (%.2f s shown), %d draw calls\n",
+                 options.out.string().c_str(), image.width, image.height, engine.time(),
+                 static_cast<double>(shown) * engine.options().frameTime, renderer->stats().drawCalls);
     return 0;
 }
 
