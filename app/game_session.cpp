@@ -45,17 +45,19 @@ std::filesystem::path ResolveDataDir(const SessionOptions& options) {
 }
 
 namespace {
-// Reads the content for a start in `startScene`: that scene's files now, and the game scene's
-// (every file not read yet) when it is first loaded, on a thread of its own while frames go on.
-// When the two are not both found under scenes/ by name (or `startScene` is empty) everything
-// is read now. Every part is checked as it is read, the types' content rules (levels give every
-// enemy they count a free spawn tile, the level list is not empty, ...) included; a part that
-// finds problems asks the engine to quit, so broken content stops the game also then.
+// Reads the content for a start in `startScene`: that scene's files (its own and every file
+// they refer to) now, and the game scene's when it is first loaded, on a thread of its own
+// while frames go on. A file neither reaches is not read. When the two are not both found under
+// scenes/ by name (or `startScene` is empty: validation) everything is read now. Every part is
+// checked as it is read, the types' content rules (levels give every enemy they count a free
+// spawn tile, the level list is not empty, ...) included; a part that finds problems asks the
+// engine to quit, so broken content stops the game also then. Sounds and pictures are decoded
+// only when `checkMedia` (validation); a run's sound device and renderer report their own.
 void OpenContent(Engine& engine, const std::filesystem::path& contentDir, const std::string& startScene,
-                 bool realTime, std::vector<ContentProblem>& problems) {
+                 bool realTime, bool checkMedia, std::vector<ContentProblem>& problems) {
     ContentLibrary::StagedOptions staged;
-    staged.mainScene = kGameScene;
     staged.realTime = realTime;
+    staged.checkMedia = checkMedia;
     staged.onProblems = [&engine] { engine.RequestQuit(); };
     ContentLibrary& content = ContentLibrary::OpenDirectory(engine, contentDir, staged);
     if (!content.problems().empty()) return;
@@ -77,7 +79,7 @@ std::vector<ContentProblem> ValidateContent(const std::filesystem::path& content
     EngineOptions eo;
     Engine engine(eo);
     std::vector<ContentProblem> problems;
-    OpenContent(engine, contentDir, "", false, problems);
+    OpenContent(engine, contentDir, "", false, true, problems);
     std::vector<ContentProblem> all = engine.content()->problems();
     all.insert(all.end(), problems.begin(), problems.end());
     return all;
@@ -109,7 +111,7 @@ GameSession::GameSession(const SessionOptions& options) {
     }
     const auto dir = ContentDirOf(options);
     AddEngineModules(*engine_, options, dir);
-    OpenContent(*engine_, dir, options.startScene, options.realTimeLoading, problems_);
+    OpenContent(*engine_, dir, options.startScene, options.realTimeLoading, false, problems_);
 }
 
 bool GameSession::ok() const {

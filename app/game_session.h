@@ -21,7 +21,7 @@ inline constexpr const char* kSplashScene = "SplashScene";
 struct SessionOptions {
     std::filesystem::path contentDir;  // empty: the content folder the game was built with
     // The scene the session starts in: its content is read when the session is made, the
-    // game scene's (every other file) when that is first loaded.
+    // game scene's when that is first loaded; files neither refers to are never read.
     std::string startScene = kGameScene;
     std::optional<std::filesystem::path> dataDir;  // empty: the per-user data folder; set: that folder
     bool inMemoryStore = false;

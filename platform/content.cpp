@@ -123,17 +123,19 @@ void ContentLibrary::Impl::CheckControllers(const std::set<std::string>& paths) 
     }
 }
 
-void ContentLibrary::Impl::ParseTexts(const std::map<std::string, std::string>& texts) {
-    for (const auto& [path, text] : texts) {
-        File& f = files[path];
-        f.path = path;
-        if (const auto failure = content_detail::ParseContentText(text, f.doc)) {
-            Problem(f, failure->pointer, failure->message);
-            f.broken = true;
-            continue;
-        }
-        Classify(f);
+void ContentLibrary::Impl::ParseText(const std::string& path, const std::string& text) {
+    File& f = files[path];
+    f.path = path;
+    if (const auto failure = content_detail::ParseContentText(text, f.doc)) {
+        Problem(f, failure->pointer, failure->message);
+        f.broken = true;
+        return;
     }
+    Classify(f);
+}
+
+void ContentLibrary::Impl::ParseTexts(const std::map<std::string, std::string>& texts) {
+    for (const auto& [path, text] : texts) ParseText(path, text);
 }
 
 void ContentLibrary::Impl::ResolveVariants() {
@@ -193,7 +195,7 @@ ContentLibrary& ContentLibrary::OpenDirectory(Engine& engine, const std::filesys
     lib.impl_->engine = &engine;
     lib.impl_->self = &lib;
     lib.impl_->problems = &lib.impl_->stagedProblems;
-    lib.impl_->mediaDir = dir;
+    if (options.checkMedia) lib.impl_->mediaDir = dir;
     engine.SetContent(std::move(owned));
     lib.impl_->staged = std::make_unique<content_detail::StagedReading>(*lib.impl_, dir, std::move(options));
     return lib;

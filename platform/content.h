@@ -63,17 +63,16 @@ public:
     static std::unique_ptr<ContentLibrary> LoadFiles(Engine& engine, const std::map<std::string, std::string>& files,
                                                      std::vector<ContentProblem>& problems);
 
-    // Reading a folder a part at a time, so a game can show its first scenes before the rest
-    // is read. Every scene file under scenes/ is announced to the engine by the name it gives
-    // (only that name is read now). The first load of a scene reads its part: its own file and
-    // every file it refers to, directly or through others, less what is read already; the
-    // main scene's part is every file not read yet, so the game never plays on content that
-    // is broken anywhere. A part is read and checked for form on a thread of its own and then
-    // built in slices at the ends of frames (see StagedReading). A part with problems
+    // Reading a folder a part at a time, so a game reads only what it plays and can show its
+    // first scenes before the rest is read. Every scene file under scenes/ is announced to the
+    // engine by the name it gives (only that name is read now). The first load of a scene
+    // reads its part: its own file and every file it refers to, directly or through others,
+    // less what is read already; a file no loaded scene reaches is never read (validate reads
+    // them all: ReadEverythingNow). A part is read and checked for form on a thread of its own
+    // and then built in slices at the ends of frames (see StagedReading). A part with problems
     // registers none of its scenes and ends every later load; the problems go to problems()
     // and `onProblems` is called.
     struct StagedOptions {
-        std::string mainScene;
         std::function<void()> onProblems;
         // How much of a part a frame takes on. In real time (a window) the reading goes at its
         // own pace and the building gets `sliceSeconds` of the game thread a frame. Otherwise
@@ -84,10 +83,14 @@ public:
         double sliceSeconds = 0.006;
         int filesPerFrame = 8;
         int unitsPerFrame = 160;
+        // Whether the sounds and pictures the fields name are opened and decoded as they are
+        // read. Validation does; a run leaves that to whatever loads them (the sound device,
+        // the renderer), which says so when one cannot be used.
+        bool checkMedia = true;
     };
     // Installs the library as the engine's content and announces the scenes.
     static ContentLibrary& OpenDirectory(Engine& engine, const std::filesystem::path& dir, StagedOptions options);
-    // Reads every file not read yet, now.
+    // Reads every file not read yet, now (validation: every problem anywhere is listed).
     void ReadEverythingNow();
     // Whether a staged library announced `scene` (it may be registered by now).
     bool Announces(const std::string& scene) const;

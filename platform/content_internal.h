@@ -104,6 +104,7 @@ struct ContentLibrary::Impl {
     void CheckControllers(const std::set<std::string>& paths);
     // Reading: parses and classifies texts into `files`, then resolves the variants whose bases
     // are all here. Needs no engine.
+    void ParseText(const std::string& path, const std::string& text);
     void ParseTexts(const std::map<std::string, std::string>& texts);
     void ResolveVariants();
     void LoadAll(const std::map<std::string, std::string>& texts);

@@ -2,7 +2,7 @@
 
 #include <deque>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/content_stream.h"  // the library's parts, complete
@@ -16,8 +16,10 @@ std::set<std::string> ListContent(const std::filesystem::path& dir) {
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-        out.insert(std::filesystem::relative(it->path(), dir).generic_string());
+        if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+        // The iterator's paths all start with `dir`: a lexical cut, where relative() would ask
+        // the file system to resolve both paths for every file.
+        out.insert(it->path().lexically_relative(dir).generic_string());
     }
     return out;
 }
@@ -28,9 +30,14 @@ bool ReadText(const std::filesystem::path& file, std::string& text, std::string&
         why = "the file cannot be read";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+    // Straight into the text, a block at a time (the size on disk may not be known: a pipe).
+    text.clear();
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        why = "the file cannot be read";
+        return false;
+    }
     return true;
 }
 
@@ -85,9 +92,12 @@ private:
 // Every string in a document whose path part (before any '#') is a listed file.
 void CollectReferences(const json& j, const std::set<std::string>& listing, std::vector<std::string>& out) {
     if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        const std::string path = s.substr(0, s.find('#'));
-        if (path.size() > 5 && path.ends_with(".json") && listing.count(path)) out.push_back(path);
+        const std::string_view s = j.get_ref<const std::string&>();
+        const std::string_view path = s.substr(0, s.find('#'));
+        if (path.size() > 5 && path.ends_with(".json")) {
+            std::string file(path);
+            if (listing.count(file)) out.push_back(std::move(file));
+        }
     } else if (j.is_structured()) {
         for (const json& v : j) CollectReferences(v, listing, out);
     }
@@ -165,7 +175,7 @@ ReadPart ReadContentPart(const PartRequest& request, ReadProgress& progress) {
         if (!ReadText(request.dir / path, text, why)) {
             out.problems.push_back({path, "", why});
         } else {
-            part.ParseTexts({{path, text}});
+            part.ParseText(path, text);
             const File& f = part.files[path];
             if (!f.broken) {
                 std::vector<std::string> refs;

@@ -185,7 +185,7 @@ std::shared_ptr<ScenePreparation> StagedReading::Prepare(const std::string& scen
     if (lib_.engine->IsSceneReady(scene)) return std::make_shared<SettledPreparation>("");
     auto it = sceneFiles_.find(scene);
     if (it == sceneFiles_.end()) return nullptr;
-    return Start({it->second}, scene == options_.mainScene);
+    return Start({it->second}, false);
 }
 
 void StagedReading::ReadEverythingNow() {

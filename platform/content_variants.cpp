@@ -50,7 +50,7 @@ bool ContentLibrary::Impl::Resolve(File& f) {
     }
     f.resolving = true;
     if (f.kind == FileKind::Template) {
-        f.tree = f.doc["template"];
+        f.tree = std::move(f.doc["template"]);  // from here on only the tree is read
         f.treeFile = f.path;
     } else {
         const json& base = f.doc["base"];

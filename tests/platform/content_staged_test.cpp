@@ -1,6 +1,6 @@
 // Reading the content a part at a time: the scenes under scenes/ are known by name at once, a
-// scene's part is its file and what it refers to, the main scene's part is everything left, a
-// part is read beside the frames (a file that cannot be read yet holds up the reading, not the
+// scene's part is its file and what it refers to (a file no loaded scene reaches is never read,
+// unless everything is read at once), a part is read beside the frames (a file that cannot be read yet holds up the reading, not the
 // game), problems found in a later part stop its load and are the ones a whole read finds, and
 // a load paced by a fixed share a frame takes the same frames every run.
 #include <fcntl.h>
@@ -63,7 +63,6 @@ protected:
     }
     mk::ContentLibrary& Open(mk::Engine& engine, bool realTime = false) {
         mk::ContentLibrary::StagedOptions options;
-        options.mainScene = "Main";
         options.realTime = realTime;
         options.filesPerFrame = 1;
         options.unitsPerFrame = 2;
@@ -113,14 +112,13 @@ TEST_F(StagedContent, AScenesPartIsItsFileAndWhatItRefersTo) {
     EXPECT_FALSE(engine.IsSceneReady("Main"));
 }
 
-TEST_F(StagedContent, TheMainPartReadsEverythingLeftAndAVariantFindsItsBaseInAnEarlierPart) {
+TEST_F(StagedContent, TheMainPartReadsWhatItReachesAndAVariantFindsItsBaseInAnEarlierPart) {
     mk::Engine engine;
     mk::ContentLibrary& content = Open(engine);
     ASSERT_TRUE(engine.LoadSceneNow("Front"));
     const std::vector<float> progress = ProgressOfMain(engine);
     ASSERT_EQ(engine.sceneName(), "Main");
-    EXPECT_EQ(content.TemplatePaths(),
-              (std::vector<std::string>{"extra/spare.json", "props/crate.json", "props/crate_big.json"}));
+    EXPECT_EQ(content.TemplatePaths(), (std::vector<std::string>{"props/crate.json", "props/crate_big.json"}));
     const mk::SceneObject* big = content.Template("props/crate_big.json");
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->GetComponent<StProbe>()->count, 5);
@@ -130,6 +128,10 @@ TEST_F(StagedContent, TheMainPartReadsEverythingLeftAndAVariantFindsItsBaseInAnE
 }
 
 TEST_F(StagedContent, AFixedSharePerFrameTakesTheSameFramesEveryRunAndRisesToNineTenths) {
+    // The main scene reaches three files here: its own, the big crate and the spare.
+    Write("scenes/main.json", R"({"scene": "Main", "objects": [
+        {"name": "MainRoot", "components": [{"type": "StProbe", "thing": "props/crate_big.json"}]},
+        {"name": "SpareRoot", "components": [{"type": "StProbe", "thing": "extra/spare.json"}]}]})");
     std::vector<float> runs[2];
     for (auto& run : runs) {
         mk::Engine engine;
@@ -148,9 +150,34 @@ TEST_F(StagedContent, AFixedSharePerFrameTakesTheSameFramesEveryRunAndRisesToNin
     EXPECT_FLOAT_EQ(p.back(), 0.9f);
 }
 
+// A broken file that no scene reaches stops no load; reading everything (validation) names it.
+TEST_F(StagedContent, AFileNoLoadedSceneReachesIsNotRead) {
+    Write("extra/broken.json", "{ not json");
+    mk::Engine engine;
+    mk::ContentLibrary& content = Open(engine);
+    ASSERT_TRUE(engine.LoadSceneNow("Front"));
+    ASSERT_TRUE(engine.LoadSceneNow("Main"));
+    EXPECT_TRUE(content.problems().empty());
+    EXPECT_EQ(content.Template("extra/spare.json"), nullptr);
+    EXPECT_EQ(problemCalls, 0);
+
+    content.ReadEverythingNow();
+    ASSERT_EQ(content.problems().size(), 1u);
+    EXPECT_EQ(content.problems()[0].file, "extra/broken.json");
+    EXPECT_NE(content.Template("extra/spare.json"), nullptr);
+    EXPECT_EQ(problemCalls, 1);
+}
+
 TEST_F(StagedContent, ProblemsOfALaterPartStopItsLoadAndAreThoseAWholeReadFinds) {
     Write("extra/bad.json", R"({"template": {"name": "Bad", "components": [{"type": "StProbe", "count": "many"}]}})");
     Write("extra/worse.json", R"({"template": {"name": "Worse", "components": [{"type": "StProbx"}]}})");
+    // The main scene reaches both, the second through a template of its own.
+    Write("props/worse_holder.json",
+          R"({"template": {"name": "Holder", "components": [{"type": "StProbe", "thing": "extra/worse.json"}]}})");
+    Write("scenes/main.json", R"({"scene": "Main", "objects": [
+        {"name": "MainRoot", "components": [{"type": "StProbe", "thing": "props/crate_big.json"}]},
+        {"name": "BadRoot", "components": [{"type": "StProbe", "thing": "extra/bad.json"}]},
+        {"name": "HolderRoot", "components": [{"type": "StProbe", "thing": "props/worse_holder.json"}]}]})");
     mk::Engine engine;
     mk::ContentLibrary& content = Open(engine);
     ASSERT_TRUE(engine.LoadSceneNow("Front"));
@@ -186,7 +213,7 @@ TEST_F(StagedContent, TheReadingRunsBesideTheFrames) {
     mk::Engine engine;
     Open(engine, true);
     ASSERT_TRUE(engine.LoadSceneNow("Front"));
-    const fs::path pipe = dir / "extra/spare.json";
+    const fs::path pipe = dir / "props/crate_big.json";  // only the main scene reaches it
     fs::remove(pipe);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // Whatever happens below, the reader gets its file, so no thread is left waiting.
@@ -199,7 +226,7 @@ TEST_F(StagedContent, TheReadingRunsBesideTheFrames) {
             while ((fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));  // no reader yet
             if (fd < 0) return false;
-            const std::string text = R"({"template": {"name": "Spare"}})";
+            const std::string text = kFiles.at("props/crate_big.json");
             const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::close(fd);
             done = true;
