@@ -22,6 +22,44 @@ void MusicPlayer::Reflect(TypeBuilder<MusicPlayer>& b) {
         .Method("Duck", &M::Duck);
 }
 
+namespace {
+
+constexpr const char* kKeptName = "Music";
+
+bool SameClip(const AudioClip* a, const AudioClip* b) { return a == b || (a && b && a->file == b->file); }
+
+// The source kept across scene loads, once a player has made it.
+AudioSource* KeptSource(Engine& engine) {
+    for (SceneObject* root : engine.RootObjects())
+        if (root->keepsAcrossLoads() && root->name() == kKeptName)
+            if (AudioSource* s = root->GetComponent<AudioSource>()) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+AudioSource* MusicPlayer::Loop() {
+    AudioSource* own = source.get();
+    if (!own || own->object().keepsAcrossLoads()) return own;
+    AudioSource* kept = KeptSource(engine());
+    if (!kept) {
+        SceneObject* carrier = engine().CreateObject(kKeptName);
+        engine().KeepAcrossLoads(*carrier);
+        kept = carrier->AddComponent<AudioSource>();
+    }
+    if (!SameClip(kept->clip.get(), own->clip.get())) {
+        kept->Stop();
+        kept->clip = own->clip;
+    }
+    kept->mute = own->mute;
+    kept->loop = true;
+    source = kept;
+    return kept;
+}
+
+// Taken over at once, so whatever asks before the first frame (the settings) finds the loop.
+void MusicPlayer::OnCreate() { Loop(); }
+
 void MusicPlayer::OnFirstFrame() {
     SetOn(GameSettings::IsOn(engine().store(), StoredKeys::MusicOn));
     ReferenceManager* registry = ReferenceManager::instance.get();
@@ -34,7 +72,7 @@ void MusicPlayer::OnFirstFrame() {
 }
 
 void MusicPlayer::SetOn(bool on) {
-    AudioSource* s = source.get();
+    AudioSource* s = Loop();
     if (!s) return;
     if (!on) {
         s->Stop();
@@ -47,7 +85,7 @@ void MusicPlayer::SetOn(bool on) {
 
 void MusicPlayer::Duck(float seconds) {
     ducked_ = true;
-    if (AudioSource* s = source.get()) s->volume = duckedVolume;
+    if (AudioSource* s = Loop()) s->volume = duckedVolume;
     StopSequence("ComeBackAfter");
     StartSequence(ComeBackAfter(seconds), "ComeBackAfter");
 }
