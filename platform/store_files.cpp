@@ -1,11 +1,11 @@
 #include "platform/store_files.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/store.h"
 
@@ -78,24 +78,25 @@ std::optional<fs::path> MoveStoreAside(const fs::path& file, std::string& error)
     return aside;
 }
 
+// The per-user folder as the game has always found it on Linux: $XDG_DATA_HOME/mergekeep/mergekeep,
+// else $HOME/.local/share/mergekeep/mergekeep (organisation and game are both "mergekeep"), a
+// relative $XDG_DATA_HOME taken as it is. An empty $XDG_DATA_HOME counts as unset: taken as
+// set it would put the progress in /mergekeep at the root of the disk.
 fs::path DefaultDataDirectory() {
-    if (char* pref = SDL_GetPrefPath("mergekeep", "mergekeep")) {
-        fs::path dir = fs::path(pref);
-        SDL_free(pref);
-        if (!dir.has_filename()) dir = dir.parent_path();  // SDL ends the path with a separator
-        return dir;
-    }
-    fs::path dir;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute())
-        dir = fs::path(xdg) / "mergekeep";
-    else if (home != nullptr && *home != '\0')
-        dir = fs::path(home) / ".local" / "share" / "mergekeep";
-    else
-        dir = fs::path("mergekeep");  // no home at all: keep progress beside the working folder
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    fs::path dir;
+    if (xdg != nullptr && *xdg != '\0') dir = fs::path(xdg);
+    else if (home != nullptr && *home != '\0') dir = fs::path(home) / ".local" / "share";
+    if (dir.empty()) dir = fs::path("mergekeep");  // no home at all: keep progress beside the working folder
+    else dir = dir / "mergekeep" / "mergekeep";
+    // Each missing folder on the way is made private to the player (0700), as before.
+    fs::path sofar;
+    for (const fs::path& part : dir) {
+        sofar /= part;
+        if (part.empty() || part == sofar.root_path()) continue;
+        ::mkdir(sofar.c_str(), 0700);  // an existing folder is fine; a failure shows when the store opens
+    }
     return dir;
 }
 
