@@ -1,11 +1,14 @@
 #include "platform/media_check.h"
 
-#include <SDL.h>
-#include <stb_image.h>
-
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#define STB_IMAGE_IMPLEMENTATION  // the one copy of the decoder, shared with the renderer
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "platform/wav_header.h"
 
 namespace mk {
 
@@ -19,14 +22,9 @@ bool ReadAll(const std::filesystem::path& file, std::string& bytes) {
 }
 
 std::optional<std::string> WavProblem(const std::string& bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return "it cannot be read";
-    SDL_AudioSpec spec;
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length))
-        return std::string("it is not a readable WAV sound (") + SDL_GetError() + ")";
-    SDL_FreeWAV(samples);
+    std::string problem;
+    if (!ReadWavHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), problem))
+        return "it is not a readable WAV sound (" + problem + ")";
     return std::nullopt;
 }
 

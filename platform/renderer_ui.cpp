@@ -10,9 +10,7 @@
 
 #include "platform/renderer_impl.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
+#include <stb_image.h>  // its implementation is compiled with the media check
 
 namespace mk {
 
