@@ -9,6 +9,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_session.h"
+#include "app/media_module.h"
 #include "app/play_script.h"
 #include "app/windowed_game.h"
 #include "platform/reflect.h"
@@ -67,7 +68,7 @@ int Run(const CommonOptions& common, const RunOptions& ro) {
             WindowedOptions wo;
             wo.session = so;
             wo.session.startScene = StartSceneOf(ro.scene, std::nullopt);
-            return PlayWindowed(wo);
+            return PlayWindowedWithMedia(wo);
         }
         std::fprintf(stderr, "mergekeep: %s; playing headless\n",
                      ro.script.empty() ? "no display found" : "a play script runs headless");
@@ -139,7 +140,7 @@ int ScreenshotAfterScript(ScreenshotOptions so, const std::string& file, const s
         return true;
     };
     so.maxFrames = static_cast<int64_t>(kScriptFrameCap);
-    const int status = TakeScreenshot(so);
+    const int status = TakeScreenshotWithMedia(so);
     if (!runner) return status;
     const auto errors = runner->errors();
     for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", file.c_str(), e.c_str());
@@ -358,7 +359,7 @@ int RunCommandLine(int argc, char** argv) {
         so.session.inMemoryStore = common.dataDir.empty();
         if (shotScript.empty()) {
             so.session.startScene = StartSceneOf(shotScene, std::nullopt);
-            return TakeScreenshot(so);
+            return TakeScreenshotWithMedia(so);
         }
         return ScreenshotAfterScript(so, shotScript, shotScene);
     }
@@ -367,7 +368,7 @@ int RunCommandLine(int argc, char** argv) {
         wo.session = ToSession(common);
         wo.session.seed = seed;
         wo.session.startScene = playScene;
-        return PlayWindowed(wo);
+        return PlayWindowedWithMedia(wo);
     }
     ro.secondsGiven = secondsOpt->count() > 0;
     ro.lengthGiven = framesOpt->count() > 0 || ro.secondsGiven;

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "platform/audio.h"
+#include "platform/audio_device.h"
 
 namespace mk {
 
@@ -154,9 +155,7 @@ private:
     bool warnedFull_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<AudioBackend> OpenMixerAudio(Log& log, std::string& whyNot) {
+std::unique_ptr<AudioBackend> OpenSdlMixer(Log& log, std::string& whyNot) {
     if (gOpen.exchange(true)) {
         whyNot = "the audio device is already open for another engine";
         return nullptr;
@@ -179,5 +178,11 @@ std::unique_ptr<AudioBackend> OpenMixerAudio(Log& log, std::string& whyNot) {
     Mix_ChannelFinished(&ChannelFinished);
     return std::make_unique<MixerAudio>(log);
 }
+
+// Wherever this code is present (the loaded media module, or a program linking it), the real
+// device opens through it.
+[[maybe_unused]] const bool kMixerNamed = (SetMixerOpener(&OpenSdlMixer), true);
+
+}  // namespace
 
 }  // namespace mk

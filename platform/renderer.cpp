@@ -120,11 +120,24 @@ void Renderer::Impl::DrawScene(Engine& engine) {
 
 // ---- Renderer ------------------------------------------------------------------------------
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
-Renderer::~Renderer() = default;
+namespace {
+
+// The renderer with its GL resources.
+class GlRenderer final : public Renderer {
+public:
+    explicit GlRenderer(std::unique_ptr<Impl> impl) : Renderer(*impl), owned_(std::move(impl)) {}
+    void Draw(Engine& engine) override;
+    void ComponentActivated(Component& c) override;
+    void ComponentDeactivated(Component& c) override;
+
+private:
+    std::unique_ptr<Impl> owned_;
+};
+
+}  // namespace
 
 std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::string& whyNot) {
-    std::unique_ptr<Renderer> r(new Renderer());
+    std::unique_ptr<Renderer> r = std::make_unique<GlRenderer>(std::make_unique<Impl>());
     r->impl_->options = options;
     if (!r->impl_->Init(whyNot)) return nullptr;
     return r;
@@ -141,11 +154,7 @@ vec2 Renderer::targetSize() const {
     return {static_cast<float>(impl_->width), static_cast<float>(impl_->height)};
 }
 
-void Renderer::Render(Engine& engine) {
-    if (drawFrames_) Draw(engine);
-}
-
-void Renderer::Draw(Engine& engine) {
+void GlRenderer::Draw(Engine& engine) {
     if (!impl_->hookedEngine && engine.module<Renderer>() == this) impl_->hookedEngine = &engine;
     impl_->DrawScene(engine);
 }
@@ -154,13 +163,13 @@ void Renderer::SetCamera(Camera* camera) { impl_->camera = camera; }
 
 Camera* Renderer::CameraFor(Engine& engine) const { return impl_->CameraFor(engine); }
 
-void Renderer::ComponentActivated(Component& c) {
+void GlRenderer::ComponentActivated(Component& c) {
     impl_->hookedEngine = &c.engine();
     if (auto* r = dynamic_cast<MeshRenderer*>(&c)) impl_->meshRenderers.Activated(*r);
     if (auto* cam = dynamic_cast<Camera*>(&c)) impl_->cameras.Activated(*cam);
 }
 
-void Renderer::ComponentDeactivated(Component& c) {
+void GlRenderer::ComponentDeactivated(Component& c) {
     if (dynamic_cast<MeshRenderer*>(&c)) impl_->meshRenderers.Deactivated();
     if (dynamic_cast<Camera*>(&c)) impl_->cameras.Deactivated();
 }

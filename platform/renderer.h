@@ -58,6 +58,8 @@ struct Image {
     vec4 PixelAt(int x, int y) const;
 };
 
+// The type itself is known to headless code (a paused frame may hold a null one): its virtual
+// table lives with the engine layer, while the drawing code behind it is in the media module.
 class Renderer : public EngineModule {
 public:
     // Null, with the reason, when the GL resources cannot be made (no context, no ES 3).
@@ -70,18 +72,20 @@ public:
 
     // The render step of the frame loop. With speed-up only the last game frame of a shown
     // frame needs drawing: set `drawFrames(false)` for the others.
-    void Render(Engine& engine) override;
+    void Render(Engine& engine) override {
+        if (drawFrames_) Draw(engine);
+    }
     void SetDrawFrames(bool on) { drawFrames_ = on; }
     // Draws the current state at once, whatever the setting above.
-    void Draw(Engine& engine);
+    virtual void Draw(Engine& engine) = 0;
 
     // The camera to draw through; none: the first active camera of the scene.
     void SetCamera(Camera* camera);
     Camera* CameraFor(Engine& engine) const;
 
     // Keep the mesh renderers and cameras to draw, so a frame need not search the scene.
-    void ComponentActivated(Component& c) override;
-    void ComponentDeactivated(Component& c) override;
+    void ComponentActivated(Component& c) override = 0;
+    void ComponentDeactivated(Component& c) override = 0;
 
     // Blocks until the GPU has finished what was drawn (timing).
     void WaitForGpu() const;
@@ -95,9 +99,11 @@ public:
 
     struct Impl;
 
+protected:
+    explicit Renderer(Impl& impl) : impl_(&impl) {}
+    Impl* impl_;  // owned by the drawing code's renderer
+
 private:
-    Renderer();
-    std::unique_ptr<Impl> impl_;
     bool drawFrames_ = true;
 };
 

@@ -27,20 +27,6 @@ Viewport LetterboxViewport(int windowWidth, int windowHeight, float aspect) {
     return v;
 }
 
-bool Window::HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
-bool Window::UseOffscreenDriverWithoutDisplay() {
-    if (HasDisplay()) return false;
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) return false;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    return true;
-}
-
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& whyNot) {
     UseOffscreenDriverWithoutDisplay();
     SdlPointer::ConfigureHints();
