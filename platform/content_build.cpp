@@ -64,7 +64,7 @@ void BuildSteps::CreateAssets() {
 void BuildSteps::BuildFile(File& f) {
     if (f.kind == FileKind::Template || f.kind == FileKind::Variant) {
         if (!lib_.Resolve(f)) return;
-        f.root = lib_.BuildObject(f, f.tree, "/template", nullptr);
+        f.root = lib_.BuildObject(f, *f.treeRoot, "/template", nullptr);
     } else if (f.kind == FileKind::Scene && f.doc["scene"].is_string()) {
         const std::string name = f.doc["scene"];
         if (!lib_.sceneNames.insert(name).second)

@@ -46,9 +46,21 @@ struct File {
     bool resolved = false;
     bool resolving = false;
     bool broken = false;
-    json tree;                   // resolved object tree (templates and variants)
+    // The resolved object tree of a template or variant. A template's is its own (moved out of
+    // its document); a variant reads the one its chain of bases starts from, uncopied, except
+    // for the objects its overrides (or its bases') change: each of those is a copy of the
+    // object without its children, kept in `changed` under the object it stands for.
+    json tree;
+    const json* treeRoot = nullptr;
+    std::map<const json*, json> changed;
     std::string treeFile;        // file whose "/template" the tree defaults to
     std::vector<Origin> origins;  // longest match wins
+
+    // An object of the tree as this file has it: its changed copy, or the object itself.
+    const json& Effective(const json& object) const {
+        const auto it = changed.find(&object);
+        return it == changed.end() ? object : it->second;
+    }
     SceneObject* root = nullptr;  // template root or scene container
     std::map<std::string, SceneObject*> ids;
     DataAsset* asset = nullptr;
@@ -110,7 +122,7 @@ struct ContentLibrary::Impl {
     void LoadAll(const std::map<std::string, std::string>& texts);
 
     // Template variants (content_variants.cpp).
-    static json* FindById(json& obj, const std::string& id, const std::string& ptr, std::string& found);
+    static const json* FindById(const json& obj, const std::string& id, const std::string& ptr, std::string& found);
     bool BaseReadEarlier(const File& f);
     bool Resolve(File& f);
     void ApplyOverrides(File& f);

@@ -67,8 +67,9 @@ bool ContentLibrary::Impl::ReadVec(const File& f, const json& v, const std::stri
     return false;
 }
 
-SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& j, const std::string& ptr,
+SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& node, const std::string& ptr,
                                                SceneObject* parent) {
+    const json& j = f.Effective(node);  // a variant's change of the object, or the object
     if (!j.is_object()) {
         Problem(f, ptr, "an object must be a JSON object");
         return nullptr;
@@ -141,12 +142,11 @@ SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& j, const std
             }
         }
     }
-    if (j.contains("children")) {
-        const json& kids = j["children"];
-        if (!kids.is_array()) Problem(f, ptr + "/children", "'children' expects an array");
+    if (const auto kids = node.find("children"); kids != node.end()) {
+        if (!kids->is_array()) Problem(f, ptr + "/children", "'children' expects an array");
         else
-            for (size_t i = 0; i < kids.size(); ++i)
-                BuildObject(f, kids[i], ptr + "/children/" + std::to_string(i), o);
+            for (size_t i = 0; i < kids->size(); ++i)
+                BuildObject(f, (*kids)[i], ptr + "/children/" + std::to_string(i), o);
     }
     return o;
 }

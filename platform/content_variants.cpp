@@ -10,18 +10,18 @@ using content_detail::FileKind;
 using content_detail::json;
 
 // Finds the object with the given id in a tree; fills its pointer relative to the tree.
-json* ContentLibrary::Impl::FindById(json& obj, const std::string& id, const std::string& ptr,
-                                     std::string& found) {
+const json* ContentLibrary::Impl::FindById(const json& obj, const std::string& id, const std::string& ptr,
+                                           std::string& found) {
     if (!obj.is_object()) return nullptr;
-    if (obj.contains("id") && obj["id"].is_string() && obj["id"].get<std::string>() == id) {
+    const auto idIt = obj.find("id");
+    if (idIt != obj.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == id) {
         found = ptr;
         return &obj;
     }
-    if (obj.contains("children") && obj["children"].is_array()) {
-        auto& kids = obj["children"];
-        for (size_t i = 0; i < kids.size(); ++i)
-            if (json* r = FindById(kids[i], id, ptr + "/children/" + std::to_string(i), found)) return r;
-    }
+    const auto kids = obj.find("children");
+    if (kids != obj.end() && kids->is_array())
+        for (size_t i = 0; i < kids->size(); ++i)
+            if (const json* r = FindById((*kids)[i], id, ptr + "/children/" + std::to_string(i), found)) return r;
     return nullptr;
 }
 
@@ -51,6 +51,7 @@ bool ContentLibrary::Impl::Resolve(File& f) {
     f.resolving = true;
     if (f.kind == FileKind::Template) {
         f.tree = std::move(f.doc["template"]);  // from here on only the tree is read
+        f.treeRoot = &f.tree;
         f.treeFile = f.path;
     } else {
         const json& base = f.doc["base"];
@@ -69,7 +70,8 @@ bool ContentLibrary::Impl::Resolve(File& f) {
         } else if (!Resolve(*bf)) {
             f.broken = true;
         } else {
-            f.tree = bf->tree;
+            f.treeRoot = bf->treeRoot;
+            f.changed = bf->changed;
             f.treeFile = bf->treeFile;
             f.origins = bf->origins;
             ApplyOverrides(f);
@@ -90,8 +92,8 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
         const std::string optr = "/overrides/" + Escape(it.key());
         std::string at;
-        json* target = FindById(f.tree, it.key(), "", at);
-        if (!target) {
+        const json* original = FindById(*f.treeRoot, it.key(), "", at);
+        if (!original) {
             Problem(f, optr, "no object with id '" + it.key() + "' in the base template");
             continue;
         }
@@ -99,6 +101,14 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
             Problem(f, optr, "an override must be an object");
             continue;
         }
+        // The object's own copy (its children stay where they are, read from the base).
+        auto [copy, fresh] = f.changed.try_emplace(original);
+        if (fresh) {
+            copy->second = json::object();
+            for (auto kv = original->begin(); kv != original->end(); ++kv)
+                if (kv.key() != "children") copy->second[kv.key()] = kv.value();
+        }
+        json* target = &copy->second;
         for (auto ch = it.value().begin(); ch != it.value().end(); ++ch) {
             const std::string& key = ch.key();
             const std::string cptr = optr + "/" + Escape(key);
