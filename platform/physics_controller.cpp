@@ -53,6 +53,34 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Hands every solid collider whose box the broadphase finds near the capsule's path to the
+// exact sweep, as the world's own sweep does with every collider near it.
+struct SweepThroughSolids : btBroadphaseRayCallback {
+    const btConvexShape* shape;
+    const btTransform& from;
+    const btTransform& to;
+    Sweep& sweep;
+    SweepThroughSolids(const btConvexShape* sh, const btTransform& a, const btTransform& b, Sweep& cb)
+        : shape(sh), from(a), to(b), sweep(cb) {
+        const btVector3 path = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = path.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(path);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        // Nothing can come nearer than a hit where the sweep starts.
+        if (sweep.m_closestHitFraction == 0) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (sweep.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
+                                                sweep, 0);
+        return true;
+    }
+};
+
 }  // namespace
 
 bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction,
@@ -67,7 +95,14 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     Sweep cb(&s, this, dir, bottom);
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(to));
-    world.convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), a, b, cb);
+    const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
+    btVector3 shapeLow, shapeHigh;
+    shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
+    SweepThroughSolids solids(shape, a, b, cb);
+    // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders
+    // of the layers it meets are walked (the filter above still checks each of them).
+    broadphase.RayTestSolids(layerMatrix[s.desc.layer & 31], a.getOrigin(), b.getOrigin(), solids, shapeLow,
+                             shapeHigh);
     if (!cb.hit) return false;
     fraction = cb.m_closestHitFraction;
     normal = glm::normalize(ToVec(cb.normal));

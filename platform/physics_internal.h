@@ -8,6 +8,7 @@
 //   physics_contacts.cpp    a step's contacts -> trigger and collision events, and their delivery
 //   physics_queries.cpp     rays and overlap spheres
 //   physics_controller.cpp  character controllers: sweeps, sliding, ground check
+//   physics_solids.cpp      the broadphase's trees of solid colliders by layer, which sweeps walk
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics_solids.h"
 
 namespace mk::detail {
 
@@ -105,7 +107,7 @@ struct PhysicsImpl {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    SolidsBroadphase broadphase;  // also files the solid colliders by layer, for sweeps
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;

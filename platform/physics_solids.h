@@ -1,0 +1,52 @@
+#pragma once
+// The collision world's broadphase, which also keeps every solid collider (one that is not a
+// trigger) in a tree of its layer. A character's sweep walks only the trees of the layers it
+// meets, so it costs what it can hit, not what the world holds: the missiles' and towers'
+// trigger areas and the layers it never meets are not in its way.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace mk::detail {
+
+class SolidsBroadphase : public btDbvtBroadphase {
+public:
+    ~SolidsBroadphase() override;
+
+    // The world creates, moves and destroys every proxy through these, so the trees follow
+    // the main broadphase step for step. A proxy's layer and trigger flag are read once, when
+    // it is made: a collider whose layer or trigger flag changes gets a new body, hence a new
+    // proxy (both are part of the description a body is built from).
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    // Like rayTest, but through the solid colliders of the layers whose bits `layers` has:
+    // `callback.process` gets each proxy whose box the box [aabbMin, aabbMax] around the ray
+    // may touch, in the order rayTest would give them.
+    void RayTestSolids(uint32_t layers, const btVector3& rayFrom, const btVector3& rayTo,
+                       btBroadphaseRayCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) const;
+
+    size_t solidCount() const { return leaves_.size(); }
+
+private:
+    struct Leaf {
+        int layer;
+        btDbvtNode* node;
+    };
+    std::array<btDbvt, 32> trees_;
+    std::unordered_map<const btBroadphaseProxy*, Leaf> leaves_;
+    // A walk's scratch, kept to spare allocations.
+    mutable btAlignedObjectArray<const btDbvtNode*> stack_;
+    mutable std::vector<btBroadphaseProxy*> found_;
+    mutable std::vector<std::vector<uint8_t>> keys_;
+    mutable std::vector<size_t> order_;
+};
+
+}  // namespace mk::detail
