@@ -50,18 +50,37 @@ btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const
                                                  int collisionFilterMask, btDispatcher* dispatcher) {
     btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
                                                              collisionFilterGroup, collisionFilterMask, dispatcher);
-    const PhysicsSlot* s = SlotOf(static_cast<const btCollisionObject*>(userPtr));
+    auto* object = static_cast<btCollisionObject*>(userPtr);
+    const PhysicsSlot* s = SlotOf(object);
     if (s && !s->desc.trigger) {
+        int place = static_cast<int>(leaves_.size());
+        if (!freeLeaves_.empty()) {
+            place = freeLeaves_.back();
+            freeLeaves_.pop_back();
+        } else {
+            leaves_.emplace_back();
+        }
         const int layer = s->desc.layer & 31;
-        leaves_[proxy] = {layer, trees_[layer].insert(MainBox(proxy), proxy)};
+        leaves_[place] = {layer, trees_[layer].insert(MainBox(proxy), proxy)};
+        object->setUserIndex3(place);
     }
     return proxy;
 }
 
+SolidsBroadphase::Leaf* SolidsBroadphase::LeafOf(const btBroadphaseProxy* proxy) {
+    const int place = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3();
+    if (place < 0 || place >= static_cast<int>(leaves_.size())) return nullptr;
+    Leaf& leaf = leaves_[place];
+    return leaf.node && leaf.node->data == proxy ? &leaf : nullptr;
+}
+
 void SolidsBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    if (auto it = leaves_.find(proxy); it != leaves_.end()) {
-        trees_[it->second.layer].remove(it->second.node);
-        leaves_.erase(it);
+    if (Leaf* leaf = LeafOf(proxy)) {
+        trees_[leaf->layer].remove(leaf->node);
+        leaf->node = nullptr;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        freeLeaves_.push_back(object->getUserIndex3());
+        object->setUserIndex3(-1);
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
@@ -69,13 +88,12 @@ void SolidsBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* disp
 void SolidsBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                btDispatcher* dispatcher) {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    auto it = leaves_.find(proxy);
-    if (it == leaves_.end()) return;
-    btDbvtNode* node = it->second.node;
+    Leaf* leaf = LeafOf(proxy);
+    if (!leaf) return;
     const btDbvtVolume& box = MainBox(proxy);
-    if (SameBox(node->volume, box)) return;
+    if (SameBox(leaf->node->volume, box)) return;
     btDbvtVolume copy = box;
-    trees_[it->second.layer].update(node, copy);
+    trees_[leaf->layer].update(leaf->node, copy);
 }
 
 void SolidsBroadphase::RayTestSolids(uint32_t layers, const btVector3& rayFrom, const btVector3& rayTo,

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace mk::detail {
@@ -33,15 +32,17 @@ public:
     void RayTestSolids(uint32_t layers, const btVector3& rayFrom, const btVector3& rayTo,
                        btBroadphaseRayCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) const;
 
-    size_t solidCount() const { return leaves_.size(); }
-
 private:
     struct Leaf {
-        int layer;
-        btDbvtNode* node;
+        int layer = 0;
+        btDbvtNode* node = nullptr;  // null: a free place
     };
+    // A solid's leaf is found through its collision object's third user index, which holds its
+    // place in `leaves_` (-1, the library's default, for none); nothing else in the game uses it.
+    Leaf* LeafOf(const btBroadphaseProxy* proxy);
     std::array<btDbvt, 32> trees_;
-    std::unordered_map<const btBroadphaseProxy*, Leaf> leaves_;
+    std::vector<Leaf> leaves_;
+    std::vector<int> freeLeaves_;
     // A walk's scratch, kept to spare allocations.
     mutable btAlignedObjectArray<const btDbvtNode*> stack_;
     mutable std::vector<btBroadphaseProxy*> found_;
