@@ -4,16 +4,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "enemies/ai_spawn_manager.h"
+#include "enemies/ai_weapon_info.h"
 #include "enemies/princess_detection.h"
 #include "flow/game_manager.h"
 #include "platform/engine.h"
+#include "platform/mesh_renderer.h"
+#include "platform/physics.h"
 #include "platform/reflect.h"
 
 namespace mk::game {
 
 void MenuIdleMotion::Reflect(TypeBuilder<MenuIdleMotion>& b) {
     b.Field("breathAmount", &MenuIdleMotion::breathAmount)
-        .Field("breathSeconds", &MenuIdleMotion::breathSeconds);
+        .Field("breathSeconds", &MenuIdleMotion::breathSeconds)
+        .Field("shiftSeconds", &MenuIdleMotion::shiftSeconds)
+        .Field("shiftAmount", &MenuIdleMotion::shiftAmount)
+        .Field("swingReach", &MenuIdleMotion::swingReach)
+        .Field("weaponLift", &MenuIdleMotion::weaponLift);
 }
 
 float MenuIdleMotion::BreathScale(float amount, float seconds, double time) {
@@ -22,17 +30,99 @@ float MenuIdleMotion::BreathScale(float amount, float seconds, double time) {
     return 1.0f + amount * static_cast<float>(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * time / seconds)));
 }
 
+float MenuIdleMotion::ShiftWave(int32_t index, float seconds, double time) {
+    if (seconds <= 0.0f) return 0.0f;
+    // Fractions of the golden ratio and its plastic cousin spread neighbours' starts and
+    // lengths evenly, so no two enemies side by side keep step.
+    auto spread = [&](double ratio) {
+        const double x = static_cast<double>(index) * ratio;
+        return x - std::floor(x);
+    };
+    const double start = spread(0.6180339887498949);
+    const double length = seconds * (0.85 + 0.3 * spread(0.7548776662466927));
+    return static_cast<float>(std::sin(2.0 * std::numbers::pi * (time / length + start)));
+}
+
 void MenuIdleMotion::OnFirstFrame() {
     if (GameManager* manager = GameManager::instance.get())
         manager->gameStarFuncEvent.Add(this, &MenuIdleMotion::Settle);
 }
 
+namespace {
+// A body or a collider on it or anything under it: the physics sees it, so it must not move.
+bool CarriesPhysics(const SceneObject& o) {
+    return o.GetComponentInChildren<Collider>(true) || o.GetComponentInChildren<Rigidbody>(true);
+}
+// Parts standing off the body's middle line (a shield, arms) swing; those nearer it sit on
+// the body (hats, a tabard, a belt) and stay with it.
+constexpr float kSideFromMiddle = 0.2f;
+// The primitives are a unit high, so a part whose scaled half height reaches its centre's
+// height stands on the ground: the legs.
+constexpr float kOnTheGround = 0.01f;
+}  // namespace
+
+void MenuIdleMotion::AddPart(SceneObject& o, Motion motion, float side, int32_t enemy) {
+    const Transform& t = o.transform();
+    parts_.push_back({{&o, t.localPosition(), t.localScale()}, motion, side, enemy});
+}
+
+void MenuIdleMotion::GatherEnemy(SceneObject& enemy, int32_t index) {
+    for (Transform* child : enemy.transform().children()) {
+        SceneObject& part = child->object();
+        if (CarriesPhysics(part)) {
+            // The weapon's hit box stays; the looks it holds rise and fall with the hand.
+            if (part.GetComponent<AiWeaponInfo>())
+                for (Transform* look : child->children())
+                    if (!CarriesPhysics(look->object())) AddPart(look->object(), Motion::Heft, 0.0f, index);
+            continue;
+        }
+        if (!part.GetComponent<MeshRenderer>()) continue;
+        const vec3& p = child->localPosition();
+        if (std::abs(p.x) >= kSideFromMiddle)
+            AddPart(part, Motion::Swing, p.x > 0.0f ? 1.0f : -1.0f, index);
+        else if (p.y - std::abs(child->localScale().y) / 2.0f <= kOnTheGround)
+            AddPart(part, Motion::Step, 0.0f, index);
+    }
+}
+
 void MenuIdleMotion::Gather() {
     auto known = [&](SceneObject* o) {
-        return std::any_of(poses_.begin(), poses_.end(), [&](const Pose& p) { return p.object.get() == o; });
+        return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.pose.object.get() == o; });
     };
     for (PrincessDetection* p : engine().FindComponents<PrincessDetection>())
-        if (!known(&p->object())) poses_.push_back({&p->object(), p->object().transform().localScale()});
+        if (!known(&p->object())) AddPart(p->object(), Motion::Breath, 0.0f, -1);
+    // The enemies in spawn order; an enemy put in another's place is gathered anew.
+    for (AiSpawnManager* spawner : engine().FindComponents<AiSpawnManager>()) {
+        const std::vector<Ref<SceneObject>>& spawned = spawner->spawnedAi;
+        enemies_.resize(std::max(enemies_.size(), spawned.size()));
+        for (size_t i = 0; i < spawned.size(); ++i) {
+            SceneObject* enemy = spawned[i].get();
+            if (!enemy || enemies_[i].get() == enemy) continue;
+            enemies_[i] = enemy;
+            GatherEnemy(*enemy, static_cast<int32_t>(i));
+        }
+        break;
+    }
+}
+
+void MenuIdleMotion::Apply(const Part& part, double time) const {
+    SceneObject* o = part.pose.object.get();
+    if (!o || !o->activeInHierarchy()) return;
+    Transform& t = o->transform();
+    const Pose& p = part.pose;
+    if (part.motion == Motion::Breath) {
+        const float k = BreathScale(breathAmount, breathSeconds, time);
+        t.SetLocalScale(vec3(p.scale.x, p.scale.y * k, p.scale.z));
+        return;
+    }
+    // The weapon goes a quarter beat behind the legs.
+    const double beat = part.motion == Motion::Heft ? time - shiftSeconds / 4.0 : time;
+    const float w = ShiftWave(part.enemy, shiftSeconds, beat);
+    vec3 offset(0.0f);
+    if (part.motion == Motion::Step) offset.x = shiftAmount * w;
+    else if (part.motion == Motion::Swing) offset.z = part.side * swingReach * w;  // left against right, as arms
+    else offset.y = weaponLift * w;
+    t.SetLocalPosition(p.position + offset);
 }
 
 void MenuIdleMotion::OnFrame() {
@@ -44,16 +134,17 @@ void MenuIdleMotion::OnFrame() {
     }
     Gather();
     const double t = engine().time();
-    const float k = BreathScale(breathAmount, breathSeconds, t);
-    for (const Pose& p : poses_)
-        if (SceneObject* o = p.object.get(); o && o->activeInHierarchy())
-            o->transform().SetLocalScale(vec3(p.scale.x, p.scale.y * k, p.scale.z));
+    for (const Part& p : parts_) Apply(p, t);
 }
 
 void MenuIdleMotion::Settle() {
-    for (const Pose& p : poses_)
-        if (SceneObject* o = p.object.get()) o->transform().SetLocalScale(p.scale);
-    poses_.clear();
+    for (const Part& part : parts_)
+        if (SceneObject* o = part.pose.object.get()) {
+            // Each part gets back only what its motion wrote, as it was stored.
+            if (part.motion == Motion::Breath) o->transform().SetLocalScale(part.pose.scale);
+            else o->transform().SetLocalPosition(part.pose.position);
+        }
+    parts_.clear();
     settled_ = true;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // Idle motion while the level waits for the fight: the princess breathes (her height swells
-// and settles). It starts from her own scale, and the fight's start puts it back exactly as
-// it was, so what the fight does is untouched. (The enemies are left alone: they turn on their
-// own before the fight, and a sway laid over that would change where they face.)
+// and settles) and the enemies shift their weight on their tiles. Only looks move: the
+// enemies' roots (which turn on their own before the fight) and every part the physics sees
+// (one with a body or a collider on it or below it) stay where the level put them. The legs
+// step a little to the side, the parts at the sides (a shield, a giant's arms) swing forward
+// and back, and the weapon's looks rise and fall in the hand. Every enemy keeps its own beat,
+// taken from its place in the spawn order. Parts only ever move, never turn: a position or a
+// scale is put back to the bit, where a turn would come back renormalised. The fight's start
+// puts every pose back exactly as it was, so what the fight does is untouched.
+#include <cstdint>
 #include <vector>
 
 #include "platform/component.h"
@@ -15,6 +21,11 @@ class MenuIdleMotion : public Component {
 public:
     float breathAmount = 0.03f;  // share of her height
     float breathSeconds = 2.6f;  // one breath
+    float shiftSeconds = 3.2f;   // an enemy's weight from one foot to the other and back (each its own, near this)
+    float shiftAmount = 0.07f;   // how far its legs step aside, in its own units
+    float swingReach = 0.05f;    // how far its side parts swing forward and back (a shield held before the
+                                 // body would go into it much further back)
+    float weaponLift = 0.06f;    // how far its weapon rises and falls in the hand
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -22,15 +33,30 @@ public:
 
     // Her height's factor at `time` seconds.
     static float BreathScale(float amount, float seconds, double time);
+    // The weight shift of the enemy spawned `index`-th, from -1 to 1, at `time` seconds: a slow
+    // wave whose length (within 15 % of `seconds`) and start differ from its neighbours'.
+    static float ShiftWave(int32_t index, float seconds, double time);
 
 private:
+    enum class Motion { Breath, Step, Swing, Heft };
     struct Pose {
         Ref<SceneObject> object;
+        vec3 position{0.0f};
         vec3 scale{1.0f};
     };
+    struct Part {
+        Pose pose;
+        Motion motion = Motion::Breath;
+        float side = 0.0f;      // a swinging part: +1 on the right, -1 on the left
+        int32_t enemy = -1;     // spawn index of the enemy it belongs to
+    };
     void Gather();
+    void GatherEnemy(SceneObject& enemy, int32_t index);
+    void AddPart(SceneObject& o, Motion motion, float side, int32_t enemy);
+    void Apply(const Part& part, double time) const;
     void Settle();  // every pose back, and no more motion in this scene
-    std::vector<Pose> poses_;
+    std::vector<Part> parts_;
+    std::vector<Ref<SceneObject>> enemies_;  // the enemies gathered, by spawn index
     bool settled_ = false;
 };
 

@@ -1,0 +1,138 @@
+// The enemies shifting on their tiles while the level waits: their looks move, each enemy on
+// its own beat, while their roots and every part the physics sees stay, and READY gives the
+// fight the level's own poses to the bit.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "enemies/ai_spawn_manager.h"
+#include "flow/game_manager.h"
+#include "flow/reference_manager.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "presentation/menu_idle_motion.h"
+#include "support/game_fixture.h"
+
+namespace mk::game {
+namespace {
+
+struct PartPose {
+    std::string name;
+    bool physics = false;  // a collider or a body on it
+    vec3 position{0.0f};
+    quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 scale{1.0f};
+    bool operator==(const PartPose&) const = default;
+};
+struct EnemyPose {
+    vec3 worldPosition{0.0f};
+    quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<PartPose> parts;  // every object under the root, depth first, with local poses
+};
+
+void PrintTo(const PartPose& p, std::ostream* os) {
+    *os << p.name << " at (" << p.position.x << ", " << p.position.y << ", " << p.position.z << ") turned ("
+        << p.rotation.w << ", " << p.rotation.x << ", " << p.rotation.y << ", " << p.rotation.z << ") scaled ("
+        << p.scale.x << ", " << p.scale.y << ", " << p.scale.z << ")";
+}
+
+void CollectParts(const Transform& t, std::vector<PartPose>& out) {
+    for (const Transform* c : t.children()) {
+        const SceneObject& o = c->object();
+        out.push_back({o.name(), o.GetComponent<Collider>() || o.GetComponent<Rigidbody>(), c->localPosition(),
+                       c->localRotation(), c->localScale()});
+        CollectParts(*c, out);
+    }
+}
+
+// Level 8 waits with shield bearers, swordsmen, policemen and a giant: every kind of look.
+class EnemiesShiftingOnTheirTiles : public testing::GameFixture {
+protected:
+    void Start(bool motion) {
+        NewSession(91);
+        StoreProgressAt(8);
+        ASSERT_TRUE(session->StartGameScene());
+        if (!motion) engine().FindObject("Scenery")->GetComponent<MenuIdleMotion>()->SetEnabled(false);
+        engine().Frame();
+    }
+    std::vector<EnemyPose> Now() {
+        std::vector<EnemyPose> poses;
+        for (const Ref<SceneObject>& e : ReferenceManager::instance->aiSpawnManager->spawnedAi) {
+            EnemyPose p{e->transform().position(), e->transform().rotation(), {}};
+            CollectParts(e->transform(), p.parts);
+            poses.push_back(std::move(p));
+        }
+        return poses;
+    }
+    static void ExpectSame(const std::vector<EnemyPose>& now, const std::vector<EnemyPose>& still, const char* when) {
+        ASSERT_EQ(now.size(), still.size()) << when;
+        for (size_t e = 0; e < now.size(); ++e) {
+            EXPECT_EQ(now[e].worldPosition, still[e].worldPosition) << when << ", enemy " << e;
+            EXPECT_EQ(now[e].worldRotation, still[e].worldRotation) << when << ", enemy " << e;
+            EXPECT_EQ(now[e].parts, still[e].parts) << when << ", enemy " << e;
+        }
+    }
+    static std::vector<std::string> Moved(const EnemyPose& a, const EnemyPose& b) {
+        std::vector<std::string> moved;
+        for (size_t i = 0; i < a.parts.size() && i < b.parts.size(); ++i)
+            if (!(a.parts[i] == b.parts[i])) moved.push_back(a.parts[i].name);
+        return moved;
+    }
+};
+
+TEST_F(EnemiesShiftingOnTheirTiles, LooksMoveWhileBodiesAndRootsStayAndReadyBringsBackEveryPose) {
+    Start(false);
+    engine().RunFrames(60);
+    const std::vector<EnemyPose> still = Now();
+    GameManager::instance->GameStart();
+    const std::vector<EnemyPose> stillAtReady = Now();
+    engine().RunFrames(120);
+    const std::vector<EnemyPose> stillInTheFight = Now();
+    ASSERT_GE(still.size(), 8u);
+
+    Start(true);
+    engine().RunFrames(60);
+    const std::vector<EnemyPose> moving = Now();
+    engine().RunFrames(25);
+    const std::vector<EnemyPose> later = Now();
+    ASSERT_EQ(moving.size(), still.size());
+
+    std::set<std::string> movedNames;
+    for (size_t e = 0; e < moving.size(); ++e) {
+        EXPECT_EQ(moving[e].worldPosition, still[e].worldPosition) << "enemy " << e;
+        EXPECT_EQ(moving[e].worldRotation, still[e].worldRotation) << "enemy " << e;
+        ASSERT_EQ(moving[e].parts.size(), still[e].parts.size());
+        for (size_t i = 0; i < moving[e].parts.size(); ++i) {
+            if (!still[e].parts[i].physics) continue;
+            EXPECT_EQ(moving[e].parts[i], still[e].parts[i]) << "enemy " << e << " " << still[e].parts[i].name;
+        }
+        EXPECT_FALSE(Moved(moving[e], still[e]).empty()) << "enemy " << e << " stands still";
+        EXPECT_FALSE(Moved(moving[e], later[e]).empty()) << "enemy " << e << " froze";
+        for (const std::string& n : Moved(moving[e], still[e])) movedNames.insert(n);
+    }
+    // The legs step, the shield and the giant's arms swing, the weapons rise and fall; what
+    // sits on the body stays on it.
+    for (const char* part : {"Legs", "Shield", "Arm Left", "Fist Right", "Club Look", "Sword"})
+        EXPECT_TRUE(movedNames.contains(part)) << part;
+    for (const char* part : {"Torso", "Head", "Club", "Helmet", "Cap", "Brow", "Belt"})
+        EXPECT_FALSE(movedNames.contains(part)) << part;
+
+    // Neighbours in the spawn order are out of step: their legs stand aside by different amounts.
+    auto legsAside = [&](size_t e) {
+        for (size_t i = 0; i < moving[e].parts.size(); ++i)
+            if (moving[e].parts[i].name == "Legs") return moving[e].parts[i].position.x - still[e].parts[i].position.x;
+        return 0.0f;
+    };
+    for (size_t e = 1; e < moving.size(); ++e) EXPECT_NE(legsAside(e), legsAside(e - 1)) << "enemies " << e - 1 << ", " << e;
+
+    GameManager::instance->GameStart();
+    ExpectSame(Now(), stillAtReady, "at READY");
+    engine().RunFrames(120);
+    ExpectSame(Now(), stillInTheFight, "in the fight");
+}
+
+}  // namespace
+}  // namespace mk::game
