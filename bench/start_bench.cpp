@@ -4,9 +4,11 @@
 //                      opens), scene_ms (starting the game scene: its content read and built),
 //                      frame_ms (the first frame, where the level is cloned and announced)
 //   BM_StartProcess    the whole executable: `mergekeep run --headless --frames 1 --data-dir D`
-//                      on a fresh data folder, spawned and waited for (dynamic loader, store,
-//                      content, first frame, report and exit). The binary is the build's
-//                      app/mergekeep beside this benchmark's folder, or MK_GAME_BINARY.
+//                      spawned and waited for (dynamic loader, store, content, first frame,
+//                      report and exit): /0 a new player (a fresh data folder every time, whose
+//                      store is made and filled, a synced write per key), /1 a returning one
+//                      (the same folder again). The binary is the build's app/mergekeep beside
+//                      this benchmark's folder, or MK_GAME_BINARY.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -100,11 +102,17 @@ void BM_StartProcess(benchmark::State& state) {
         state.SkipWithError(("no game binary at " + binary.string() + " (set MK_GAME_BINARY)").c_str());
         return;
     }
+    const bool returning = state.range(0) == 1;
     const fs::path root = fs::temp_directory_path() / ("mk_start_bench_" + std::to_string(getpid()));
+    fs::create_directories(root / "0");
+    if (returning && RunGame(binary, root / "0") != 0) {
+        state.SkipWithError("the game does not run");
+        return;
+    }
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dataDir = root / std::to_string(run++);  // a fresh player every time
+        const fs::path dataDir = root / std::to_string(returning ? 0 : run++);
         fs::create_directories(dataDir);
         state.ResumeTiming();
         const int status = RunGame(binary, dataDir);
@@ -116,7 +124,7 @@ void BM_StartProcess(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(root, ec);
 }
-BENCHMARK(BM_StartProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
