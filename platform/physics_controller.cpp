@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/physics_internal.h"
 
@@ -93,34 +94,6 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
-// Hands every solid collider whose box the broadphase finds near the capsule's path to the
-// exact sweep, as the world's own sweep does with every collider near it.
-struct SweepThroughSolids : btBroadphaseRayCallback {
-    const btConvexShape* shape;
-    const btTransform& from;
-    const btTransform& to;
-    Sweep& sweep;
-    SweepThroughSolids(const btConvexShape* sh, const btTransform& a, const btTransform& b, Sweep& cb)
-        : shape(sh), from(a), to(b), sweep(cb) {
-        const btVector3 path = to.getOrigin() - from.getOrigin();
-        const btVector3 dir = path.normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = dir.dot(path);
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        // Nothing can come nearer than a hit where the sweep starts.
-        if (sweep.m_closestHitFraction == 0) return false;
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (sweep.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(),
-                                                sweep, 0);
-        return true;
-    }
-};
-
 }  // namespace
 
 bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction,
@@ -139,11 +112,20 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
     btVector3 shapeLow, shapeHigh;
     shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
-    SweepThroughSolids solids(shape, a, b, cb);
-    // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders
-    // of the layers it meets are walked (the filter above still checks each of them).
-    broadphase.RayTestSolids(layerMatrix[s.desc.layer & 31], a.getOrigin(), b.getOrigin(), solids, shapeLow,
-                             shapeHigh);
+    // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders of
+    // the layers it meets are looked at, and only those the filter keeps are swept against,
+    // in the order the world's own sweep would take them (of two hits at one distance, the
+    // first one counts).
+    std::vector<btBroadphaseProxy*>& near =
+        broadphase.FindSolids(layerMatrix[s.desc.layer & 31], SweepRay(a.getOrigin(), b.getOrigin()), shapeLow,
+                              shapeHigh);
+    std::erase_if(near, [&](btBroadphaseProxy* p) { return !cb.needsCollision(p); });
+    if (near.size() > 1) SolidsBroadphase::SortInWalkOrder(near);
+    for (btBroadphaseProxy* p : near) {
+        if (cb.m_closestHitFraction == 0) break;  // nothing comes nearer than a hit where it starts
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        btCollisionWorld::objectQuerySingle(shape, a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0);
+    }
     if (!cb.hit) return false;
     fraction = cb.m_closestHitFraction;
     normal = glm::normalize(ToVec(cb.normal));

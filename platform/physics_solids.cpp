@@ -17,17 +17,31 @@ struct SolidLeaves : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) { found.push_back(static_cast<btBroadphaseProxy*>(leaf->data)); }
 };
 
-// Where the world's own walk of its broadphase reaches a proxy: its dynamic set before its
-// fixed set, and in a set, at every node the second child's side before the first's. Written
-// as the set, then the turns from the root down (1 for the second child), so that comparing
-// them the larger turn first gives the order of that walk.
-void MainWalkKey(const btBroadphaseProxy* proxy, std::vector<uint8_t>& key) {
-    const auto* p = static_cast<const btDbvtProxy*>(proxy);
-    key.clear();
-    for (const btDbvtNode* n = p->leaf; n->parent; n = n->parent)
-        key.push_back(n->parent->childs[1] == n ? 1 : 0);
-    key.push_back(p->stage == btDbvtBroadphase::STAGECOUNT ? 0 : 1);  // the fixed set last
-    std::reverse(key.begin(), key.end());
+// The world's own walk of its broadphase goes through its dynamic set, then its fixed set,
+// and in a set through the second child's side of every node before the first's.
+int SetOf(const btBroadphaseProxy* p) {
+    return static_cast<const btDbvtProxy*>(p)->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0;
+}
+
+int Depth(const btDbvtNode* n) {
+    int depth = 0;
+    for (; n->parent; n = n->parent) ++depth;
+    return depth;
+}
+
+bool WalkedBefore(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    if (SetOf(a) != SetOf(b)) return SetOf(a) < SetOf(b);
+    const btDbvtNode* x = static_cast<const btDbvtProxy*>(a)->leaf;
+    const btDbvtNode* y = static_cast<const btDbvtProxy*>(b)->leaf;
+    int dx = Depth(x), dy = Depth(y);
+    for (; dx > dy; --dx) x = x->parent;
+    for (; dy > dx; --dy) y = y->parent;
+    if (x == y) return false;  // one leaf, or (never for two leaves) one above the other
+    while (x->parent != y->parent) {
+        x = x->parent;
+        y = y->parent;
+    }
+    return x->parent->childs[1] == x;
 }
 
 // The box the world's broadphase keeps for a proxy (the collider's box, grown by the motion
@@ -96,34 +110,33 @@ void SolidsBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMi
     trees_[leaf->layer].update(leaf->node, copy);
 }
 
-void SolidsBroadphase::RayTestSolids(uint32_t layers, const btVector3& rayFrom, const btVector3& rayTo,
-                                     btBroadphaseRayCallback& callback, const btVector3& aabbMin,
-                                     const btVector3& aabbMax) const {
+SweepRay::SweepRay(const btVector3& a, const btVector3& b) : from(a), to(b) {
+    const btVector3 path = b - a;
+    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+    for (int i = 0; i < 3; ++i) {
+        directionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = directionInverse[i] < 0;
+    }
+    length = dir.dot(path);
+}
+
+std::vector<btBroadphaseProxy*>& SolidsBroadphase::FindSolids(uint32_t layers, const SweepRay& ray,
+                                                              const btVector3& aabbMin,
+                                                              const btVector3& aabbMax) const {
     found_.clear();
     SolidLeaves leaves(found_);
+    unsigned signs[3] = {ray.signs[0], ray.signs[1], ray.signs[2]};
     for (int layer = 0; layer < 32; ++layer) {
         const btDbvt& tree = trees_[layer];
         if (!((layers >> layer) & 1u) || !tree.m_root) continue;
-        tree.rayTestInternal(tree.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
-                             callback.m_lambda_max, aabbMin, aabbMax, stack_, leaves);
+        tree.rayTestInternal(tree.m_root, ray.from, ray.to, ray.directionInverse, signs, ray.length, aabbMin,
+                             aabbMax, stack_, leaves);
     }
-    // A sweep keeps the first of two hits at the same distance, so the colliders go to it in
-    // the order the world's own walk would give them: the same hit, to the last bit.
-    if (found_.size() > 1) {
-        keys_.resize(found_.size());
-        order_.resize(found_.size());
-        for (size_t i = 0; i < found_.size(); ++i) {
-            MainWalkKey(found_[i], keys_[i]);
-            order_[i] = i;
-        }
-        std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-            return std::lexicographical_compare(keys_[a].begin(), keys_[a].end(), keys_[b].begin(), keys_[b].end(),
-                                                [](uint8_t x, uint8_t y) { return x > y; });
-        });
-        for (size_t i : order_) callback.process(found_[i]);
-    } else if (!found_.empty()) {
-        callback.process(found_[0]);
-    }
+    return found_;
+}
+
+void SolidsBroadphase::SortInWalkOrder(std::vector<btBroadphaseProxy*>& proxies) {
+    std::sort(proxies.begin(), proxies.end(), WalkedBefore);
 }
 
 }  // namespace mk::detail

@@ -11,6 +11,15 @@
 
 namespace mk::detail {
 
+// A ray as the broadphase's walk wants it.
+struct SweepRay {
+    btVector3 from, to;
+    btVector3 directionInverse;
+    unsigned signs[3];
+    btScalar length;
+    SweepRay(const btVector3& a, const btVector3& b);
+};
+
 class SolidsBroadphase : public btDbvtBroadphase {
 public:
     ~SolidsBroadphase() override;
@@ -26,11 +35,13 @@ public:
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
 
-    // Like rayTest, but through the solid colliders of the layers whose bits `layers` has:
-    // `callback.process` gets each proxy whose box the box [aabbMin, aabbMax] around the ray
-    // may touch, in the order rayTest would give them.
-    void RayTestSolids(uint32_t layers, const btVector3& rayFrom, const btVector3& rayTo,
-                       btBroadphaseRayCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) const;
+    // The solid colliders of the layers whose bits `layers` has whose boxes may touch the box
+    // [aabbMin, aabbMax] carried along `ray` (those rayTest would hand over), in no order. The
+    // list is the broadphase's own and lasts until the next call.
+    std::vector<btBroadphaseProxy*>& FindSolids(uint32_t layers, const SweepRay& ray, const btVector3& aabbMin,
+                                                const btVector3& aabbMax) const;
+    // Puts proxies in the order in which rayTest reaches them.
+    static void SortInWalkOrder(std::vector<btBroadphaseProxy*>& proxies);
 
 private:
     struct Leaf {
@@ -46,8 +57,6 @@ private:
     // A walk's scratch, kept to spare allocations.
     mutable btAlignedObjectArray<const btDbvtNode*> stack_;
     mutable std::vector<btBroadphaseProxy*> found_;
-    mutable std::vector<std::vector<uint8_t>> keys_;
-    mutable std::vector<size_t> order_;
 };
 
 }  // namespace mk::detail
