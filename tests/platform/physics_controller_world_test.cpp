@@ -1,11 +1,13 @@
 // The character controller meets the world as it is now: whatever joined, left, moved, changed
-// layer or became a trigger since its last move, and what the step carried into its way.
+// layer or became a trigger since its last move, and what the step carried into its way; and
+// round obstacles just clear of its path or just in it.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "physics_fixture.h"
+#include "platform/math.h"
 
 namespace physics_test {
 namespace {
@@ -134,6 +136,68 @@ TEST_P(ControllerMeetsTheWorld, WalkStopsAtTheBlockOnlyWhenItIsThereAndSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ControllerMeetsTheWorld, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- round obstacles beside the path ---------------------------------------------------------
+
+enum class Round { Sphere, UprightCapsule, Walker, LyingCapsule };
+
+struct BesidePath {
+    std::string name;
+    Round obstacle;
+    vec3 at;
+    vec3 move;  // the walker's, from (0, 1, 0); radius 0.5, height 2
+    bool touches;
+};
+
+// Gaps of 0.02 either way: far from what the sweep counts as a touch, near enough to show a
+// shortcut that skips the exact test for an obstacle it could have met.
+const BesidePath kBeside[] = {
+    {"SphereJustClear", Round::Sphere, vec3(3, 1, 1.02f), vec3(10, 0, 0), false},
+    {"SphereJustInTheWay", Round::Sphere, vec3(3, 1, 0.98f), vec3(10, 0, 0), true},
+    {"UprightCapsuleJustClear", Round::UprightCapsule, vec3(3, 1, -1.02f), vec3(10, 0, 0), false},
+    {"UprightCapsuleJustInTheWay", Round::UprightCapsule, vec3(3, 1, -0.98f), vec3(10, 0, 0), true},
+    {"WalkerJustClear", Round::Walker, vec3(3, 1, 1.02f), vec3(10, 0, 0), false},
+    {"WalkerJustInTheWay", Round::Walker, vec3(3, 1, 0.98f), vec3(10, 0, 0), true},
+    {"SphereBesideAFallJustClear", Round::Sphere, vec3(1.02f, -1, 0), vec3(0, -3, 0), false},
+    {"SphereUnderAFallJustInTheWay", Round::Sphere, vec3(0.98f, -1, 0), vec3(0, -3, 0), true},
+    // Lying along z, its centre 1.4 from the path and its near end 0.4: only its end can meet it.
+    {"LyingCapsuleReachesThePathWithItsEnd", Round::LyingCapsule, vec3(3, 1, 1.4f), vec3(10, 0, 0), true},
+};
+
+class ControllerBesideARoundObstacle : public PhysicsTest, public ::testing::WithParamInterface<BesidePath> {};
+
+TEST_P(ControllerBesideARoundObstacle, GoesStraightOnOnlyWhenItNeverTouchesIt) {
+    const BesidePath& c = GetParam();
+    mk::SceneObject* o = engine.CreateObject("Obstacle");
+    o->transform().SetPosition(c.at);
+    switch (c.obstacle) {
+        case Round::Sphere: o->AddComponent<mk::SphereCollider>()->radius = 0.5f; break;
+        case Round::UprightCapsule:
+        case Round::LyingCapsule: {
+            auto* capsule = o->AddComponent<mk::CapsuleCollider>();
+            capsule->radius = 0.5f;
+            capsule->height = 2;
+            if (c.obstacle == Round::LyingCapsule) o->transform().SetRotation(mk::QuatFromEuler(vec3(90, 0, 0)));
+            break;
+        }
+        case Round::Walker: {
+            auto* other = o->AddComponent<mk::CharacterController>();
+            other->radius = 0.5f;
+            other->height = 2;
+            break;
+        }
+    }
+    engine.Frame();
+    mk::SceneObject* walker = Make("Walker", Shape::Controller, vec3(0, 1, 0), 1.0f);
+    walker->GetComponent<mk::CharacterController>()->Move(c.move);
+    const vec3 end = vec3(0, 1, 0) + c.move;
+    const float off = glm::length(walker->transform().position() - end);
+    if (c.touches) EXPECT_GT(off, 0.01f) << "it went on as if nothing were there";
+    else EXPECT_LT(off, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, ControllerBesideARoundObstacle, ::testing::ValuesIn(kBeside),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
