@@ -18,6 +18,7 @@ PhysicsImpl::PhysicsImpl() {
     layerMatrix.fill(~0u);
     filter.impl = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.setNearCallback(&PhysicsImpl::NearCallback);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     world.getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -38,6 +39,7 @@ void PhysicsImpl::Register(PhysicsWorld& owner, Collider& c) {
     slot->collider = &c;
     slot->owner = &c.object();
     slot->id = c.InstanceId();
+    slot->self.Reset(&c);
     slot->controller = dynamic_cast<CharacterController*>(&c) != nullptr;
     slot->index = slots.size();
     c.slot_ = slot.get();
@@ -74,9 +76,10 @@ void PhysicsImpl::DropForgottenPairs() {
     std::erase_if(solidPairs, dead);
 }
 
-// Frees forgotten slots once nothing names them: no pair, and no entry of `unbuilt`.
+// Frees forgotten slots once nothing names them: no pair, no entry of `unbuilt`, no event
+// being delivered (a receiver's query syncs, and would come here).
 void PhysicsImpl::FreeForgotten() {
-    if (forgotten.empty() || !unbuilt.empty()) return;
+    if (delivering || forgotten.empty() || !unbuilt.empty()) return;
     DropForgottenPairs();
     forgotten.clear();
 }
@@ -92,10 +95,69 @@ void PhysicsImpl::Step(float dt) {
     SyncAll();
     for (auto& s : slots)
         if (s->desc.kind == BodyKind::Dynamic) s->stepVelocity = s->body->getLinearVelocity();
+    NoteMoves();
     world.stepSimulation(dt, 0);  // exactly one step of dt
     Pull();
     Gather();
     Deliver();
+}
+
+// Compares each body that is not simulated with what the last step saw of it. Only the body
+// itself is read (its pose, its shape's scaling and margin), so whoever wrote a pose or resized
+// a shape since, through any path, is seen; a rebuilt body starts unseen.
+void PhysicsImpl::NoteMoves() {
+    for (auto& sp : slots) {
+        PhysicsSlot& s = *sp;
+        if (s.desc.kind == BodyKind::Dynamic) {
+            s.moved = true;
+            continue;
+        }
+        if (!s.body) continue;
+        const btRigidBody& b = *s.body;
+        const btCollisionShape& shape = *b.getCollisionShape();
+        const bool same = s.seen && b.getWorldTransform() == s.seenPose &&
+                          shape.getLocalScaling() == s.seenScaling && shape.getMargin() == s.seenMargin;
+        s.moved = !same;
+        if (same) continue;
+        s.seenPose = b.getWorldTransform();
+        s.seenScaling = shape.getLocalScaling();
+        s.seenMargin = shape.getMargin();
+        s.seen = true;
+    }
+}
+
+// The library's pass refreshes every awake object's box. A body that is not simulated and did
+// not move since the last step (NoteMoves compared it) would get the very box it has, so the
+// shape is not asked again: its stored box is handed to the broadphase as it is. The hand-over
+// itself stays, since it keeps the proxy among the moving ones (a proxy left alone moves to
+// the broadphase's other tree, which changes the order queries meet colliders in). The box the
+// world gives a body it adds lacks the contact gap, so a new body is refreshed in full.
+void StepWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        PhysicsSlot* s = SlotOf(o);
+        if (s && !s->moved && !s->boxFromAdd) {
+            btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            m_broadphasePairCache->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, m_dispatcher1);
+            continue;
+        }
+        updateSingleAabb(o);
+        if (s) s->boxFromAdd = false;
+    }
+}
+
+// A pair the world has processed before whose two bodies did not move since (neither is
+// simulated, neither pose nor shape changed: NoteMoves) would get the same contacts again:
+// its manifold keeps those of the last step. New pairs and moved ones go the library's way.
+void PhysicsImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                               const btDispatcherInfo& info) {
+    if (pair.m_algorithm) {
+        const PhysicsSlot* a = SlotOf(pair.m_pProxy0);
+        const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
+        if (a && b && !a->moved && !b->moved) return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 }  // namespace detail

@@ -33,10 +33,26 @@ void SortUnique(std::vector<Pair>& v) {
             v.end());
 }
 
-void Receivers(const SceneObject& o, std::vector<Ref<Component>>& out) {
-    out.clear();
-    for (const auto& c : o.components())
-        if (c->isActiveAndEnabled()) out.emplace_back(c.get());
+// The slot's receivers, brought up to date with its object: the list is kept between steps,
+// and checking it against the object is a walk without allocation or reference counting.
+const std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
+    std::vector<PhysicsSlot::Receiver>& list = s.receivers;
+    const auto& components = s.owner->components();
+    size_t k = 0;
+    bool same = true;
+    for (const auto& c : components) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (k == list.size() || list[k].component != c.get() || list[k].id != c->InstanceId()) {
+            same = false;
+            break;
+        }
+        ++k;
+    }
+    if (same && k == list.size()) return list;
+    list.clear();
+    for (const auto& c : components)
+        if (c->isActiveAndEnabled()) list.push_back({c.get(), c->InstanceId(), Ref<Component>(c.get())});
+    return list;
 }
 
 void Send(Component& to, const Event& e, Collider& other, const Collision* collision) {
@@ -77,7 +93,7 @@ void PhysicsImpl::Gather() {
 
     events.clear();
     contacts.clear();
-    auto push = [&](EventType type, const Pair& p) { events.push_back({type, p.a->collider, p.b->collider}); };
+    auto push = [&](EventType type, const Pair& p) { events.push_back({type, p.a, p.b}); };
     size_t i = 0, j = 0;
     const auto& prev = triggerPairs;
     const auto& cur = gatheredTriggers;
@@ -93,7 +109,7 @@ void PhysicsImpl::Gather() {
     }
     for (const Pair& p : gatheredSolids) {
         if (Contains(solidPairs, p)) continue;
-        Event e{EventType::Collision, p.a->collider, p.b->collider};
+        Event e{EventType::Collision, p.a, p.b};
         e.contactsBegin = contacts.size();
         const bool aIsBody0 = SlotOf(p.manifold->getBody0()) == p.a;
         for (int k = 0; k < p.manifold->getNumContacts(); ++k) {
@@ -135,13 +151,19 @@ void PhysicsImpl::Deliver() {
     list.swap(events);
     std::vector<ContactPoint> points;
     points.swap(contacts);
+    delivering = true;
     for (const Event& e : list) {
-        Collider* a = e.a.get();
-        Collider* b = e.b.get();
+        PhysicsSlot& sa = *e.a;
+        PhysicsSlot& sb = *e.b;
         // A collider dropped by an earlier receiver of this step drops its later events.
-        if (!a || !b || !a->slot_ || !b->slot_) continue;
-        Receivers(a->object(), receiversA);
-        Receivers(b->object(), receiversB);
+        if (sa.dead || sb.dead) continue;
+        Collider* a = sa.self.get();
+        Collider* b = sb.self.get();
+        if (!a || !b) continue;
+        // Both lists are settled before the first call: receivers of one side may change
+        // either object, and the event still reaches the components it started with.
+        const auto& receiversA = Receivers(sa);
+        const auto& receiversB = Receivers(sb);
         Collision toA, toB;
         if (e.type == EventType::Collision) {
             contacts.swap(points);
@@ -151,14 +173,13 @@ void PhysicsImpl::Deliver() {
         }
         // Both sides hear of an event once it has started, whatever the first side does.
         for (const auto& r : receiversA)
-            if (Component* c = r.get())
-                if (Collider* other = e.b.get()) Send(*c, e, *other, &toA);
+            if (Component* c = r.ref.get())
+                if (Collider* other = sb.self.get()) Send(*c, e, *other, &toA);
         for (const auto& r : receiversB)
-            if (Component* c = r.get())
-                if (Collider* other = e.a.get()) Send(*c, e, *other, &toB);
+            if (Component* c = r.ref.get())
+                if (Collider* other = sa.self.get()) Send(*c, e, *other, &toB);
     }
-    receiversA.clear();
-    receiversB.clear();
+    delivering = false;
     list.clear();
     if (events.empty()) events.swap(list);  // keep the storage
     points.clear();

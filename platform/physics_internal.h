@@ -67,6 +67,27 @@ struct PhysicsSlot {
     vec3 lastVelocity{0.0f};
     btVector3 stepVelocity{0, 0, 0};  // dynamic bodies: velocity going into the step
     bool wasActive = false;
+
+    // What the last step saw of a body that is not simulated, so the next one can tell whether
+    // it moved: its pose and its shape's scaling and margin, read from the body itself (so no
+    // writer of a pose can be missed). Simulated bodies always count as moved.
+    btTransform seenPose;
+    btVector3 seenScaling{0, 0, 0};
+    btScalar seenMargin = 0;
+    bool seen = false;     // false for a new body: it counts as moved
+    bool moved = true;     // this step: its pose or shape differs from what the last step saw
+    bool boxFromAdd = true;  // the box the world made when adding the body (without the contact gap)
+
+    // Delivery's list of the object's active, enabled components, in their order, as the last
+    // delivery found them; checked against the object before each use (pointer and InstanceId,
+    // which is never reused, of every active, enabled component) and rebuilt when it differs.
+    struct Receiver {
+        Component* component;
+        uint64_t id;
+        Ref<Component> ref;
+    };
+    std::vector<Receiver> receivers;
+    Ref<Collider> self;  // the collider, for delivery's liveness checks
 };
 
 inline PhysicsSlot* SlotOf(const btCollisionObject* o) {
@@ -75,6 +96,15 @@ inline PhysicsSlot* SlotOf(const btCollisionObject* o) {
 inline PhysicsSlot* SlotOf(const btBroadphaseProxy* p) {
     return SlotOf(static_cast<const btCollisionObject*>(p->m_clientObject));
 }
+
+// The dynamics world with a cheaper box pass: the library recomputes the box of every awake
+// object before each step; here only simulated bodies (which the step moves) and bodies whose
+// pose or shape changed since the last step (PhysicsSlot::moved) are recomputed: any other box
+// was made for the pose and shape the body still has.
+struct StepWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
+};
 
 struct PhysicsImpl {
     // A pair that touched in the last step; `a` has the lower collider id.
@@ -90,7 +120,8 @@ struct PhysicsImpl {
     enum class EventType : uint8_t { Enter, Stay, Leave, Collision };
     struct Event {
         EventType type;
-        Ref<Collider> a, b;
+        PhysicsSlot* a;  // slots stay in memory through the delivery (see `delivering`)
+        PhysicsSlot* b;
         size_t contactsBegin = 0, contactsEnd = 0;  // normals point toward a
         vec3 relativeVelocity{0.0f};               // a's minus b's
     };
@@ -98,6 +129,9 @@ struct PhysicsImpl {
     struct Filter : btOverlapFilterCallback {
         const PhysicsImpl* impl = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            // Layers first, from the proxies themselves: most candidates end here, before
+            // their bodies are looked at (AddToWorld sets a proxy's group and mask).
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
             const PhysicsSlot* a = SlotOf(p0);
             const PhysicsSlot* b = SlotOf(p1);
             if (!a || !b) return false;
@@ -109,7 +143,7 @@ struct PhysicsImpl {
     btCollisionDispatcher dispatcher{&config};
     SolidsBroadphase broadphase;  // also files the solid colliders by layer, for sweeps
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    StepWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
     std::array<uint32_t, 32> layerMatrix;
@@ -124,7 +158,7 @@ struct PhysicsImpl {
     std::vector<Pair> gatheredTriggers, gatheredSolids;
     std::vector<Event> events;
     std::vector<ContactPoint> contacts;
-    std::vector<Ref<Component>> receiversA, receiversB;
+    bool delivering = false;  // forgotten slots are not freed meanwhile: events name them
 
     PhysicsImpl();
     ~PhysicsImpl();
@@ -147,6 +181,11 @@ struct PhysicsImpl {
     static void MarkObjectDirty(SceneObject& o);
     // One physics step: sync, simulate, pull, gather, deliver.
     void Step(float dt);
+    // Before a step: which bodies moved since the last one (PhysicsSlot::moved).
+    void NoteMoves();
+    // The pair pass of a step: a pair whose two bodies did not move keeps the contacts it had.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info);
 
     // Body sync (physics_sync.cpp).
     static void Rebind(PhysicsSlot& s);

@@ -140,6 +140,7 @@ void PhysicsImpl::Build(PhysicsSlot& s) {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, s.shape.get(), inertia);
     info.m_startWorldTransform = ShapePose(s);
     s.body = std::make_unique<btRigidBody>(info);
+    s.seen = false;  // a new body: the next step counts it as moved
     btRigidBody& b = *s.body;
     b.setUserPointer(&s);
     int flags = b.getCollisionFlags();
@@ -175,10 +176,15 @@ void PhysicsImpl::PushPose(PhysicsSlot& s) {
     world.updateSingleAabb(&b);
 }
 
-// Every pair is decided by our Filter, and every query by its own needsCollision, so the
-// library's group/mask test never runs: all objects go in with one group that accepts all.
+// Every pair is decided by our Filter, and every query by its own needsCollision. The
+// proxy's group is the bit of the collider's layer and its mask the layers that layer meets,
+// which the Filter tests before anything else; a change of either (a new layer, a new layer
+// matrix) adds the body again (Build, ApplyFilterChanges), so they are never out of date.
 void PhysicsImpl::AddToWorld(btRigidBody& b) {
-    world.addRigidBody(&b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    PhysicsSlot* s = SlotOf(&b);
+    const int layer = s ? s->desc.layer & 31 : 0;
+    world.addRigidBody(&b, static_cast<int>(1u << layer), static_cast<int>(layerMatrix[layer]));
+    if (s) s->boxFromAdd = true;
 }
 
 // Brings a built collider's moved transform into the world; a new scale resizes its shape.
