@@ -95,6 +95,7 @@ private:
     bool firstFrameQueued_ = false;
     bool destroyed_ = false;
     bool framesWork_ = true;  // false once the call showed it has no per-frame work
+    uint32_t liveSequences_ = 0;  // its timed sequences not yet ended (Engine::EndSequence)
 };
 
 // Every call from the engine into a component's code goes through here: a throw is caught,

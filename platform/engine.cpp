@@ -1,8 +1,10 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "platform/callbacks.h"
 #include "platform/content.h"
@@ -25,6 +27,21 @@ bool Earlier(const Component* a, const Component* b) {
     return a->sequenceNumber() < b->sequenceNumber();
 }
 constexpr double kTimeEpsilon = 1e-7;
+
+// std::stable_sort, without its buffer for the short lists of most frames (an object's
+// components, the few newcomers to the frame calls): a list in order already is left as it
+// is, a short one is sorted by insertion, which keeps equal elements in their order as
+// stable_sort does.
+template <class T, class Less>
+void StableSortShort(std::vector<T>& v, Less less) {
+    if (std::is_sorted(v.begin(), v.end(), less)) return;
+    if (v.size() > 32) {
+        std::stable_sort(v.begin(), v.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+}
 }  // namespace
 
 void Engine::FlushDeferredDestroys() {
@@ -60,6 +77,11 @@ Engine::~Engine() {
 
 void Engine::SetContent(std::unique_ptr<ContentLibrary> c) { content_ = std::move(c); }
 
+size_t Engine::NextModuleSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- objects ------------------------------------------------------------------------------
 
 SceneObject* Engine::NewObject(const std::string& name, SceneObject* parent, bool asTemplate) {
@@ -77,7 +99,7 @@ SceneObject* Engine::NewObject(const std::string& name, SceneObject* parent, boo
 
 SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent) {
     SceneObject* o = NewObject(name, parent, false);
-    RefreshActivation({o});
+    RefreshActivation({&o, 1});
     return o;
 }
 
@@ -119,11 +141,14 @@ void Engine::KeepAcrossLoads(SceneObject& obj) {
 
 // ---- activation ---------------------------------------------------------------------------
 
-void Engine::HierarchyChanged(SceneObject& root) { RefreshActivation({&root}); }
+void Engine::HierarchyChanged(SceneObject& root) {
+    SceneObject* r = &root;
+    RefreshActivation({&r, 1});
+}
 
-void Engine::RefreshActivation(const std::vector<SceneObject*>& roots) {
-    std::vector<SceneObject*> on, off;
-    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+void Engine::RefreshActivation(std::span<SceneObject* const> roots) {
+    std::vector<SceneObject*> on = objectScratch_.Take(), off = objectScratch_.Take(), stack = objectScratch_.Take();
+    stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -139,15 +164,16 @@ void Engine::RefreshActivation(const std::vector<SceneObject*>& roots) {
     }
     if (!off.empty()) Deactivate(off);
     if (!on.empty()) Activate(on);
+    objectScratch_.Give(std::move(on));
+    objectScratch_.Give(std::move(off));
+    objectScratch_.Give(std::move(stack));
 }
 
 void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
-    std::vector<Ref<Component>> batch;
+    std::vector<Ref<Component>> batch = componentScratch_.Take();
     for (SceneObject* o : turnedOn)
         for (const auto& c : o->components_) batch.emplace_back(c.get());
-    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-        return Earlier(a.get(), b.get());
-    });
+    StableSortShort(batch, [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
     for (auto& ref : batch) {
         Component* c = ref.get();
         if (!c || c->destroyed_ || !c->object_->activeInHierarchy_) continue;
@@ -157,6 +183,7 @@ void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
         }
         if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && c->object_->activeInHierarchy_) Enable(*c);
     }
+    componentScratch_.Give(std::move(batch));
 }
 
 void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
@@ -213,6 +240,7 @@ void Engine::Destroy(Object* target, float delay) {
     if (!target) return;
     if (delay > 0) {
         delayedDestroys_.push_back({Ref<Object>(target), time_ + delay});
+        nextDelayedDue_ = std::min(nextDelayedDue_, time_ + delay);
         return;
     }
     destroyQueue_.emplace_back(target);
@@ -240,7 +268,8 @@ void Engine::DestroyNow(SceneObject& root) {
         for (Transform* t : o->transform_.children_) stack.push_back(&t->object());
     }
     for (SceneObject* o : tree) o->markedForDestroy_ = true;
-    RefreshActivation({&root});  // disables whatever was active
+    SceneObject* r = &root;
+    RefreshActivation({&r, 1});  // disables whatever was active
     for (SceneObject* o : tree) {
         // OnDestroy may add or remove components of the object: go over a copy of the list.
         std::vector<Ref<Component>> components;
@@ -265,7 +294,7 @@ void Engine::DestroyNow(SceneObject& root) {
         o->transform_.parent_ = nullptr;
         objects_[o->slot_].reset();
     }
-    objectsRemoved_ = true;
+    emptySlots_ += tree.size();
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -293,7 +322,7 @@ void Engine::RunFirstFrameCalls() {
     size_t sortedSize = 0;
     while (!firstFrameQueue_.empty()) {
         if (firstFrameQueue_.size() != sortedSize) {
-            std::stable_sort(firstFrameQueue_.begin(), firstFrameQueue_.end(), later);
+            StableSortShort(firstFrameQueue_, later);
         }
         Ref<Component> ref = firstFrameQueue_.back();
         firstFrameQueue_.pop_back();
@@ -313,8 +342,7 @@ void Engine::RunFrameCalls() {
         // merge pass places them, dropping destroyed components and the repeats of components
         // enabled again while still listed.
         std::erase_if(frameAdded_, [](const Ref<Component>& r) { return !r; });
-        std::stable_sort(frameAdded_.begin(), frameAdded_.end(),
-                         [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
+        StableSortShort(frameAdded_, [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
         frameMerge_.clear();
         frameMerge_.reserve(frameList_.size() + frameAdded_.size());
         const Component* last = nullptr;
@@ -393,12 +421,19 @@ void Engine::RunSeconds(double seconds) {
 }
 
 void Engine::EndOfFrame() {
-    for (auto& d : delayedDestroys_)
-        if (d.target && time_ + kTimeEpsilon >= d.due) {
-            destroyQueue_.push_back(d.target);
-            d.target.Reset();
-        }
-    std::erase_if(delayedDestroys_, [](const Delayed& d) { return !d.target; });
+    // nextDelayedDue_ is the earliest due time among the delayed destructions (every push
+    // lowers it, every pass recomputes it), so frames before it skip the walk over them.
+    if (time_ + kTimeEpsilon >= nextDelayedDue_) {
+        nextDelayedDue_ = std::numeric_limits<double>::infinity();
+        for (auto& d : delayedDestroys_)
+            if (d.target && time_ + kTimeEpsilon >= d.due) {
+                destroyQueue_.push_back(d.target);
+                d.target.Reset();
+            } else if (d.target) {
+                nextDelayedDue_ = std::min(nextDelayedDue_, d.due);
+            }
+        std::erase_if(delayedDestroys_, [](const Delayed& d) { return !d.target; });
+    }
 
     while (!destroyQueue_.empty()) {
         auto queue = std::move(destroyQueue_);
@@ -415,12 +450,15 @@ void Engine::EndOfFrame() {
     }
     AdvancePreparations();
 
-    if (objectsRemoved_) CompactObjects();
+    // The walks over objects_ skip empty slots, so compaction can wait until they are a good
+    // share of the list: a frame that destroys a few effects among thousands of objects then
+    // costs no walk over all of them. emptySlots_ counts every slot DestroyNow empties.
+    if (emptySlots_ > 0 && emptySlots_ * 4 >= objects_.size()) CompactObjects();
     CompactSequences();
 }
 
 void Engine::CompactObjects() {
-    objectsRemoved_ = false;
+    emptySlots_ = 0;
     size_t w = 0;
     for (size_t r = 0; r < objects_.size(); ++r) {
         if (!objects_[r]) continue;

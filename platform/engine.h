@@ -15,8 +15,10 @@
 //   7. render; then end of frame: delayed destructions, a requested scene load
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,16 +123,27 @@ public:
     const EngineOptions& options() const { return options_; }
 
     // Modules.
+    // The first module that is an M (or null). The answer is kept per module type until the
+    // next AddModule, the only change to the list of modules, which forgets every answer.
     template <class M>
     M* module() const {
+        const size_t slot = ModuleSlot<M>();
+        if (slot < moduleLookups_.size() && moduleLookups_[slot].known) return static_cast<M*>(moduleLookups_[slot].found);
+        M* found = nullptr;
         for (const auto& m : modules_)
-            if (auto* t = dynamic_cast<M*>(m.get())) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<M*>(m.get())) {
+                found = t;
+                break;
+            }
+        if (slot >= moduleLookups_.size()) moduleLookups_.resize(slot + 1);
+        moduleLookups_[slot] = {found, true};
+        return found;
     }
     template <class M>
     M& AddModule(std::unique_ptr<M> m) {
         M& ref = *m;
         modules_.push_back(std::move(m));
+        moduleLookups_.clear();
         return ref;
     }
 
@@ -230,6 +243,16 @@ public:
 
 private:
     class PassScope;
+    struct ModuleLookup {
+        void* found = nullptr;  // the M* found, as void*
+        bool known = false;
+    };
+    static size_t NextModuleSlot();
+    template <class M>
+    static size_t ModuleSlot() {
+        static const size_t slot = NextModuleSlot();
+        return slot;
+    }
     struct RunningSequence;
     struct PendingCall;
     struct Delayed;
@@ -240,7 +263,8 @@ private:
     void EndOfFrame();
     void CompactObjects();  // drops the null slots of destroyed objects
     void Resume(RunningSequence& s);
-    void RefreshActivation(const std::vector<SceneObject*>& roots);
+    void EndSequence(RunningSequence& s);  // marks it dead (once) and counts it off its owner
+    void RefreshActivation(std::span<SceneObject* const> roots);
     void Activate(const std::vector<SceneObject*>& turnedOn);
     void Deactivate(const std::vector<SceneObject*>& turnedOff);
     void Enable(Component& c);
@@ -275,6 +299,7 @@ private:
     TweenManager tweens_;
     std::unique_ptr<ContentLibrary> content_;
     std::vector<std::unique_ptr<EngineModule>> modules_;
+    mutable std::vector<ModuleLookup> moduleLookups_;  // by ModuleSlot<M>()
 
     double time_ = 0;
     double deltaTime_ = 0;
@@ -282,7 +307,7 @@ private:
     uint64_t frameCount_ = 0;
     bool quit_ = false;
 
-    std::vector<std::unique_ptr<SceneObject>> objects_;  // null slots are compacted at end of frame
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // null slots are compacted at ends of frames
     int resumeDepth_ = 0;
     uint64_t nextComponentSeq_ = 0;
 
@@ -291,12 +316,34 @@ private:
     std::vector<Ref<Component>> frameAdded_;
     std::vector<Ref<Component>> frameMerge_;  // scratch of the merge, kept for its capacity
     bool frameListDirty_ = false;
-    bool objectsRemoved_ = false;  // null slots in objects_ since the last compaction
+    // Buffers of the activation walks, kept for their capacity (a walk may start another
+    // from an OnEnable, so each takes one of its own and gives it back).
+    template <class T>
+    class ScratchPool {
+    public:
+        std::vector<T> Take() {
+            if (free_.empty()) return {};
+            std::vector<T> v = std::move(free_.back());
+            free_.pop_back();
+            return v;
+        }
+        void Give(std::vector<T>&& v) {
+            v.clear();
+            free_.push_back(std::move(v));
+        }
+
+    private:
+        std::vector<std::vector<T>> free_;
+    };
+    ScratchPool<SceneObject*> objectScratch_;
+    ScratchPool<Ref<Component>> componentScratch_;
+    size_t emptySlots_ = 0;  // null slots in objects_ since the last compaction
 
     std::vector<std::unique_ptr<RunningSequence>> sequences_;
     uint64_t nextSequenceId_ = 0;
     std::vector<PendingCall> pendingCalls_;
     std::vector<Delayed> delayedDestroys_;
+    double nextDelayedDue_ = std::numeric_limits<double>::infinity();
     std::vector<Ref<Object>> destroyQueue_;
     int passDepth_ = 0;
     const char* passName_ = nullptr;  // the outermost pass under way

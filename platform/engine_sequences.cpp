@@ -26,6 +26,7 @@ SequenceHandle Engine::StartSequence(Component& owner, Sequence seq, std::string
     s->handle = seq.release();
     RunningSequence& ref = *s;
     sequences_.push_back(std::move(s));
+    ++owner.liveSequences_;
     const SequenceHandle h{ref.id};
     Resume(ref);
     return h;
@@ -48,7 +49,7 @@ void Engine::Resume(RunningSequence& s) {
                 log_.Error("timed sequence '" + s.name + "' failed");
             }
         }
-        s.dead = true;
+        EndSequence(s);
         return;
     }
     if (promise.wait.kind == SequenceWait::Kind::Seconds) {
@@ -60,19 +61,29 @@ void Engine::Resume(RunningSequence& s) {
     }
 }
 
+// Every sequence ends here, so its owner's count of live sequences stays exact: the stops by
+// owner below skip the walk over every running sequence when that count is 0.
+void Engine::EndSequence(RunningSequence& s) {
+    if (s.dead) return;
+    s.dead = true;
+    if (Component* owner = s.owner.get()) --owner->liveSequences_;
+}
+
 void Engine::StopSequence(SequenceHandle h) {
     for (auto& s : sequences_)
-        if (s->id == h.id) s->dead = true;
+        if (s->id == h.id) EndSequence(*s);
 }
 
 void Engine::StopSequences(const Component& owner, const std::string& name) {
+    if (owner.liveSequences_ == 0) return;
     for (auto& s : sequences_)
-        if (s->ownerRaw == &owner && s->name == name) s->dead = true;
+        if (s->ownerRaw == &owner && s->name == name) EndSequence(*s);
 }
 
 void Engine::StopAllSequences(const Component& owner) {
+    if (owner.liveSequences_ == 0) return;
     for (auto& s : sequences_)
-        if (s->ownerRaw == &owner) s->dead = true;
+        if (s->ownerRaw == &owner) EndSequence(*s);
 }
 
 bool Engine::IsRunning(SequenceHandle h) const {
@@ -102,7 +113,7 @@ void Engine::AdvanceSequences() {
         RunningSequence& s = *sequences_[i];
         if (s.dead) continue;
         if (!s.owner) {
-            s.dead = true;
+            EndSequence(s);  // its owner is gone, and with it the count
             continue;
         }
         const bool due = s.wakeFrame ? frameCount_ >= s.wakeFrame : time_ + kTimeEpsilon >= s.wakeTime;

@@ -384,6 +384,45 @@ TEST_F(Lifecycle, DestroyWithADelayWaitsThatMuchGameTime) {
     g_calls.clear();
 }
 
+// Delays issued in any order, some from later frames with earlier ends, one of them for an
+// object already gone: each goes at the end of its own frame, and the world's look-ups and
+// root order stay right while objects go one by one.
+TEST_F(Lifecycle, DelayedDestructionsIssuedInAnyOrderEachGoOnTime) {
+    struct Order {
+        const char* name;
+        int issuedAtFrame;  // after that frame
+        float delay;
+        int goneAfterFrame;
+    };
+    const Order orders[] = {
+        {"o0", 0, 1.0f, 60}, {"o1", 0, 0.5f, 30}, {"o2", 10, 0.1f, 16},
+        {"o3", 10, 2.0f, 130}, {"o4", 20, 0.05f, 23}, {"o5", 20, 0.5f, 50},
+    };
+    std::vector<mk::Ref<mk::SceneObject>> objects;
+    for (const Order& o : orders) objects.emplace_back(engine.CreateObject(o.name));
+    mk::Ref<mk::SceneObject> early(engine.CreateObject("early"));
+    engine.Destroy(early.get(), 0.3f);
+    engine.DestroyImmediate(early.get());  // its delayed destruction finds nothing left
+
+    for (int frame = 0; frame <= 140; ++frame) {
+        if (frame > 0) engine.Frame();
+        for (size_t i = 0; i < std::size(orders); ++i)
+            if (orders[i].issuedAtFrame == frame) engine.Destroy(objects[i].get(), orders[i].delay);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < std::size(orders); ++i) {
+            SCOPED_TRACE(::testing::Message() << orders[i].name << " after frame " << frame);
+            const bool gone = frame >= orders[i].goneAfterFrame;
+            EXPECT_EQ(static_cast<bool>(objects[i]), !gone);
+            EXPECT_EQ(engine.FindObject(orders[i].name) != nullptr, !gone);
+            if (!gone) expected.push_back(orders[i].name);
+        }
+        std::vector<std::string> roots;
+        for (mk::SceneObject* r : engine.RootObjects()) roots.push_back(r->name());
+        ASSERT_EQ(roots, expected) << "after frame " << frame;
+        ASSERT_EQ(engine.ObjectCount(), expected.size());
+    }
+}
+
 TEST_F(Lifecycle, DestroyingAComponentAloneLeavesItsObject) {
     mk::SceneObject* a = engine.CreateObject("a");
     auto* keep = a->AddComponent<LcFirst>();

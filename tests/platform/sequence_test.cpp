@@ -251,6 +251,54 @@ TEST_F(Sequences, DeactivationAndDestructionStopSequencesButDisablingDoesNot) {
     }
 }
 
+// However a component's earlier sequences ended, the stops by owner still find the one it
+// runs now (the engine keeps a count of each component's live sequences to skip the search).
+TEST_F(Sequences, StopsReachTheRunningSequenceHoweverTheEarlierOnesEnded) {
+    enum class End { FinishedAtOnce, FinishedLater, StoppedByHandle, StoppedByName, Threw, StoppedTwice };
+    enum class Stop { ByName, AllOfTheOwner, Deactivation };
+    const std::pair<const char*, End> ends[] = {
+        {"finished at once", End::FinishedAtOnce}, {"finished later", End::FinishedLater},
+        {"stopped by handle", End::StoppedByHandle}, {"stopped by name", End::StoppedByName},
+        {"threw", End::Threw},                     {"stopped twice", End::StoppedTwice},
+    };
+    for (const auto& [endName, end] : ends) {
+        for (Stop stop : {Stop::ByName, Stop::AllOfTheOwner, Stop::Deactivation}) {
+            SCOPED_TRACE(::testing::Message() << endName << ", stop " << static_cast<int>(stop));
+            g_marks.clear();
+            mk::Engine e;
+            SqRunner* runner = MakeRunner(e);
+            mk::SequenceHandle earlier;
+            switch (end) {
+                case End::FinishedAtOnce: earlier = runner->StartSequence(WaitThenNote(&e, 0, "done"), "earlier"); break;
+                case End::FinishedLater: earlier = runner->StartSequence(WaitThenNote(&e, 0.05, "done"), "earlier"); break;
+                case End::StoppedByHandle:
+                case End::StoppedByName:
+                case End::StoppedTwice: earlier = runner->StartSequence(Ticker(&e, "earlier"), "earlier"); break;
+                case End::Threw: earlier = runner->StartSequence(Thrower(&e, false, true), "earlier"); break;
+            }
+            e.RunFrames(2);
+            if (end == End::StoppedByHandle) runner->StopSequence(earlier);
+            if (end == End::StoppedByName || end == End::StoppedTwice) runner->StopSequence("earlier");
+            if (end == End::StoppedTwice) runner->StopSequence(earlier), runner->StopAllSequences();
+            e.RunFrames(4);
+            ASSERT_FALSE(e.IsRunning(earlier));
+
+            const mk::SequenceHandle now = runner->StartSequence(Ticker(&e, "now"), "now");
+            e.Frame();
+            switch (stop) {
+                case Stop::ByName: runner->StopSequence("now"); break;
+                case Stop::AllOfTheOwner: runner->StopAllSequences(); break;
+                case Stop::Deactivation: runner->object().SetActive(false); break;
+            }
+            EXPECT_FALSE(e.IsRunning(now));
+            g_marks.clear();
+            e.RunFrames(2);
+            EXPECT_TRUE(FramesOf("now").empty());
+            EXPECT_EQ(e.RunningSequenceCount(), 0u);
+        }
+    }
+}
+
 TEST_F(Sequences, AnExceptionEndsTheSequenceAndIsLoggedAsAnError) {
     struct Case {
         const char* name;
