@@ -17,6 +17,7 @@
 // the towers (tdmg_s) lost a second of the fight, x_half: this frame's cost over the same mode's
 // at half the enemies, and enemy_x_12: the cost per enemy over the same mode's with 12, in this run.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <map>
 #include <memory>
@@ -114,6 +115,13 @@ void BM_MissileStorm(benchmark::State& state) {
 
 void BM_IdleFrame(benchmark::State& state) { RunFight(state, "idle", {.towers = 0, .startFight = false}); }
 
+// Seconds of the CPU time of the calling thread.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Health the timed frames cannot use up, for every enemy, tower and the princess of a level
 // that is already under way: the fight goes on through the whole timed stretch, with every
 // hit and reaction as in play, instead of ending while it is timed.
@@ -166,11 +174,21 @@ void BM_Level1Fight(benchmark::State& state) {
     MakeLevelDurable(*levels);
     game::GameManager::instance->GameStart();
     engine.RunFrames(kWarmUpFrames);
-    FramePhaseClock& clock = engine.AddModule(std::make_unique<FramePhaseClock>());
-    for (auto _ : state) state.SetIterationTime(clock.TimedFrame(engine));
-    const FramePhaseClock::Totals& t = clock.totals();
-    state.counters["us_frame"] = t.whole / static_cast<double>(t.frames) * 1e6;
-    state.counters["x_realtime"] = static_cast<double>(t.frames) * kFrameSeconds / t.whole;
+    // Only the whole frame counts here, so it is timed without the phase clock: its marks
+    // read the thread's clock (a system call) five more times a frame, a good share of a
+    // frame this small.
+    double whole = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        engine.Frame();
+        const double took = ThreadSeconds() - start;
+        state.SetIterationTime(took);
+        whole += took;
+        ++frames;
+    }
+    state.counters["us_frame"] = whole / static_cast<double>(frames) * 1e6;
+    state.counters["x_realtime"] = static_cast<double>(frames) * kFrameSeconds / whole;
     state.counters["over"] = game::GameManager::instance->isGameOver;
     state.counters["complete"] = game::GameManager::instance->IsLevelCompleteState();
 }
