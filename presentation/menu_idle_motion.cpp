@@ -86,22 +86,25 @@ void MenuIdleMotion::GatherEnemy(SceneObject& enemy, int32_t index) {
 }
 
 void MenuIdleMotion::Gather() {
-    auto known = [&](SceneObject* o) {
-        return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.pose.object.get() == o; });
-    };
-    for (PrincessDetection* p : engine().FindComponents<PrincessDetection>())
-        if (!known(&p->object())) AddPart(p->object(), Motion::Breath, 0.0f, -1);
-    // The enemies in spawn order; an enemy put in another's place is gathered anew.
-    for (AiSpawnManager* spawner : engine().FindComponents<AiSpawnManager>()) {
-        const std::vector<Ref<SceneObject>>& spawned = spawner->spawnedAi;
-        enemies_.resize(std::max(enemies_.size(), spawned.size()));
-        for (size_t i = 0; i < spawned.size(); ++i) {
-            SceneObject* enemy = spawned[i].get();
-            if (!enemy || enemies_[i].get() == enemy) continue;
-            enemies_[i] = enemy;
-            GatherEnemy(*enemy, static_cast<int32_t>(i));
+    // The world is searched only while the princess or the spawner is not known yet (or was
+    // destroyed): a search walks every object, every frame the level waits.
+    if (!princess_)
+        for (PrincessDetection* p : engine().FindComponents<PrincessDetection>()) {
+            princess_ = &p->object();
+            AddPart(p->object(), Motion::Breath, 0.0f, -1);
+            break;
         }
-        break;
+    if (!spawner_)
+        if (AiSpawnManager* found = engine().FindComponent<AiSpawnManager>()) spawner_ = found;
+    if (!spawner_) return;
+    // The enemies in spawn order; an enemy put in another's place is gathered anew.
+    const std::vector<Ref<SceneObject>>& spawned = spawner_->spawnedAi;
+    enemies_.resize(std::max(enemies_.size(), spawned.size()));
+    for (size_t i = 0; i < spawned.size(); ++i) {
+        SceneObject* enemy = spawned[i].get();
+        if (!enemy || enemies_[i].get() == enemy) continue;
+        enemies_[i] = enemy;
+        GatherEnemy(*enemy, static_cast<int32_t>(i));
     }
 }
 

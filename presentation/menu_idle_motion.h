@@ -16,6 +16,8 @@
 
 namespace mk::game {
 
+class AiSpawnManager;
+
 class MenuIdleMotion : public Component {
     MK_TYPE(MenuIdleMotion)
 public:
@@ -57,6 +59,8 @@ private:
     void Settle();  // every pose back, and no more motion in this scene
     std::vector<Part> parts_;
     std::vector<Ref<SceneObject>> enemies_;  // the enemies gathered, by spawn index
+    Ref<SceneObject> princess_;               // the princess breathing
+    Ref<AiSpawnManager> spawner_;
     bool settled_ = false;
 };
 
