@@ -154,7 +154,10 @@ protected:
 
         // The level's ground with one board tile, so a model's size reads against the tile
         // it will stand on.
+        // The gallery shows every model of the folder, also those no scene reaches.
         ContentLibrary& content = *engine().content();
+        content.ReadEverythingNow();
+        ASSERT_TRUE(content.problems().empty()) << content.problems().front().ToString();
         SceneObject* ground = engine().CreateObject("Ground");
         ground->transform().SetLocalScale(vec3(60.0f));
         auto* g = ground->AddComponent<MeshRenderer>();
