@@ -127,19 +127,16 @@ int ScreenshotAfterScript(ScreenshotOptions so, const std::string& file, const s
     }
     so.session.startScene = StartSceneOf(scene, script);
     std::unique_ptr<ScriptRunner> runner;
-    bool started = false;
     so.beforeStart = [&](Engine& engine) {
         runner = std::make_unique<ScriptRunner>(engine, *script);
         runner->AddErrors(parseErrors);
     };
-    so.beforeFrame = [&](Engine&) {
-        if (started) runner->AfterFrame();
-        if (started && runner->Done()) return false;
-        started = true;
-        runner->BeforeFrame();
-        return true;
+    // The runner runs the shown frames as `run --script` does: none while paused, two a shown
+    // frame at 2x, so a script's frame counts read the same in both commands.
+    so.drive = [&](Engine&) {
+        runner->RunToEnd(kScriptFrameCap);
+        return static_cast<int64_t>(runner->shownFramesRun());
     };
-    so.maxFrames = static_cast<int64_t>(kScriptFrameCap);
     const int status = TakeScreenshotWithMedia(so);
     if (!runner) return status;
     const auto errors = runner->errors();

@@ -219,9 +219,13 @@ int TakeScreenshot(const ScreenshotOptions& options) {
                                     ? options.maxFrames
                                     : static_cast<int64_t>(options.seconds / engine.options().frameTime + 0.5);
     int64_t shown = 0;
-    for (; shown < shownFrames && !engine.quitRequested(); ++shown) {
-        if (options.beforeFrame && !options.beforeFrame(engine)) break;
-        RunShownFrame(engine);
+    if (options.drive) {
+        shown = options.drive(engine);
+    } else {
+        for (; shown < shownFrames && !engine.quitRequested(); ++shown) {
+            if (options.beforeFrame && !options.beforeFrame(engine)) break;
+            RunShownFrame(engine);
+        }
     }
     if (!session.ok()) {  // content found broken after the start
         PrintProblems(session);

@@ -63,9 +63,12 @@ struct ScreenshotOptions {
     int width = 540;
     int height = 960;
     std::string fontPath;
-    // Drives the run instead of `seconds` when set: called before every game frame, the run
+    // Drives the run instead of `seconds` when set: called before every shown frame, the run
     // stops (and the picture is taken) when it returns false.
     std::function<bool(Engine&)> beforeFrame;
+    // Runs the whole stretch before the picture itself instead (a play script's runner, which
+    // runs each shown frame as the pause and the fight's speed ask); returns the shown frames.
+    std::function<int64_t(Engine&)> drive;
     // Called once the engine is ready and before the game scene starts (a script's set-up).
     std::function<void(Engine&)> beforeStart;
     int64_t maxFrames = 60 * 60 * 60;  // a driven run stops here at the latest

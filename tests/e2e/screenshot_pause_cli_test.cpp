@@ -49,5 +49,18 @@ TEST(ScreenshotPauseCli, GameTimeStandsStillWhileThePauseDialogShows) {
     fs::remove_all(dir);
 }
 
+// The fight at 2x through `screenshot --script`: the script's frame counts read as they do in
+// `run --script` (two game frames a shown frame, none while paused).
+TEST(ScreenshotPauseCli, AScriptAtTwiceTheSpeedCountsTwoGameFramesAShownFrame) {
+    const fs::path out = fs::temp_directory_path() / ("mk-shot-2x-" + std::to_string(::getpid()) + ".png");
+    const std::string script = std::string(MK_TEST_DATA_DIR) + "/scripts/fight_speed_2x.txt";
+    const BinaryResult r = RunCommand(std::string(MK_BINARY) + " screenshot --width 90 --height 160 --script " +
+                                      script + " --out " + out.string() + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const auto [game, shown] = MessageTimes(r.out);
+    EXPECT_GT(game, shown) << r.out;  // most of the run was at 2x
+    fs::remove(out);
+}
+
 }  // namespace
 }  // namespace mk::testing
