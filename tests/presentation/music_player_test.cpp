@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/platform_types.h"
 #include "presentation/music_player.h"
+#include "support/test_clips.h"
 
 namespace mk::game {
 namespace {
@@ -33,16 +34,11 @@ protected:
         return player;
     }
 
-    AudioClip* Clip(const std::string& name) {
-        auto clip = std::make_unique<AudioClip>();
-        clip->file = "sounds/" + name + ".wav";
-        clips.push_back(std::move(clip));
-        return clips.back().get();
-    }
+    AudioClip* Clip(const std::string& name) { return clips.Clip(name); }
 
     Engine engine;
     AudioModule* audio = nullptr;
-    std::vector<std::unique_ptr<AudioClip>> clips;
+    mk::testing::TestClips clips;
 };
 
 TEST_F(MusicPlayerTest, TheNextPlayerTakesTheLoopOver) {

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "presentation/game_settings.h"
 #include "presentation/music_player.h"
+#include "support/test_clips.h"
 #include "presentation/pause_menu.h"
 #include "presentation/sounds_manager.h"
 
@@ -61,12 +62,7 @@ protected:
         return menu;
     }
 
-    AudioClip* Clip(const std::string& name) {
-        auto clip = std::make_unique<AudioClip>();
-        clip->file = "sounds/" + name + ".wav";
-        clips.push_back(std::move(clip));
-        return clips.back().get();
-    }
+    AudioClip* Clip(const std::string& name) { return clips.Clip(name); }
 
     Engine engine;
     AudioModule* audio = nullptr;
@@ -76,7 +72,7 @@ protected:
     SceneObject* pauseButton = nullptr;
     SceneObject* pauseDialog = nullptr;
     SceneObject* settingsDialog = nullptr;
-    std::vector<std::unique_ptr<AudioClip>> clips;
+    mk::testing::TestClips clips;
 };
 
 TEST_F(PauseAndSettingsTest, PauseShowsTheDialogAndStopsTheGameFramesUntilResume) {
