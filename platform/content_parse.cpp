@@ -61,8 +61,10 @@ private:
     // The JSON pointer of the value the parse is about to hand over.
     std::string Here() const {
         std::string out;
-        for (const Frame& o : open_)
-            out += "/" + (o.node->is_array() ? std::to_string(o.next) : EscapePointerToken(o.key));
+        for (const Frame& o : open_) {
+            out += '/';
+            out += o.node->is_array() ? std::to_string(o.next) : EscapePointerToken(o.key);
+        }
         return out;
     }
 

@@ -15,7 +15,10 @@ void OutcomeCoinsLabel::Reflect(TypeBuilder<OutcomeCoinsLabel>& b) {
 std::string OutcomeCoinsLabel::Text(int32_t earnings, int32_t share) {
     // The same whole-coin division the outcome pays with.
     const int32_t paid = share > 0 ? earnings / share : earnings;
-    return "+" + std::to_string(paid) + (paid == 1 ? " coin" : " coins");
+    std::string text = "+";
+    text += std::to_string(paid);
+    text += paid == 1 ? " coin" : " coins";
+    return text;
 }
 
 void OutcomeCoinsLabel::Refresh() {
