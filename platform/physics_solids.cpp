@@ -57,6 +57,8 @@ bool SameBox(const btDbvtVolume& a, const btDbvtVolume& b) {
 
 }  // namespace
 
+SolidsBroadphase::SolidsBroadphase() : btDbvtBroadphase(&pairs_) {}
+
 SolidsBroadphase::~SolidsBroadphase() = default;
 
 btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics_pairs.h"
+
 namespace mk::detail {
 
 // A ray as the broadphase's walk wants it.
@@ -22,6 +24,8 @@ struct SweepRay {
 
 class SolidsBroadphase : public btDbvtBroadphase {
 public:
+    // The pairs are kept in a PairCache, which finds a leaving proxy's pairs without a walk.
+    SolidsBroadphase();
     ~SolidsBroadphase() override;
 
     // The world creates, moves and destroys every proxy through these, so the trees follow
@@ -51,6 +55,7 @@ private:
     // A solid's leaf is found through its collision object's third user index, which holds its
     // place in `leaves_` (-1, the library's default, for none); nothing else in the game uses it.
     Leaf* LeafOf(const btBroadphaseProxy* proxy);
+    PairCache pairs_;  // the base only keeps its address until the world uses it
     std::array<btDbvt, 32> trees_;
     std::vector<Leaf> leaves_;
     std::vector<int> freeLeaves_;
