@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/physics_ground.h"
 #include "platform/physics_internal.h"
 
 namespace mk {
@@ -121,10 +122,30 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
                               shapeHigh);
     std::erase_if(near, [&](btBroadphaseProxy* p) { return !cb.needsCollision(p); });
     if (near.size() > 1) SolidsBroadphase::SortInWalkOrder(near);
+    // A fall or a ground probe goes straight down; onto flat ground its hit is worked out
+    // directly, as the general sweep would find it (physics_ground.h).
+    const bool straightDown = from.x == to.x && from.z == to.z && to.y < from.y;
+    const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
     for (btBroadphaseProxy* p : near) {
         if (cb.m_closestHitFraction == 0) break;  // nothing comes nearer than a hit where it starts
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-        btCollisionWorld::objectQuerySingle(shape, a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0);
+        const btCollisionShape* other = o->getCollisionShape();
+        if (straightDown && other->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btScalar share = 1;
+            btVector3 point;
+            const Drop drop = DropOntoBoxTop(capsule, a.getOrigin(), from.y - to.y,
+                                             static_cast<const btBoxShape&>(*other), o->getWorldTransform(), share,
+                                             point);
+            if (drop == Drop::Misses) continue;
+            if (drop == Drop::Lands) {
+                if (share < cb.m_closestHitFraction) {
+                    btCollisionWorld::LocalConvexResult hit(o, nullptr, btVector3(0, 1, 0), point, share);
+                    cb.addSingleResult(hit, true);
+                }
+                continue;
+            }
+        }
+        btCollisionWorld::objectQuerySingle(shape, a, b, o, other, o->getWorldTransform(), cb, 0);
     }
     if (!cb.hit) return false;
     fraction = cb.m_closestHitFraction;
