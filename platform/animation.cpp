@@ -288,25 +288,22 @@ int Animator::ParamIndex(const std::string& name, bool trigger, const char* what
     return -1;
 }
 
-void Animator::SetBool(const std::string& name, bool value) {
-    const int i = ParamIndex(name, false, "SetBool");
-    if (i >= 0) params_[i].value = value;
+void Animator::SetParam(int i, bool value) {
+    if (i < 0 || params_[i].value == value) return;
+    params_[i].value = value;
+    ++paramChanges_;
 }
+
+void Animator::SetBool(const std::string& name, bool value) { SetParam(ParamIndex(name, false, "SetBool"), value); }
 
 bool Animator::GetBool(const std::string& name) const {
     const int i = ParamIndex(name, false, "GetBool");
     return i >= 0 && params_[i].value;
 }
 
-void Animator::SetTrigger(const std::string& name) {
-    const int i = ParamIndex(name, true, "SetTrigger");
-    if (i >= 0) params_[i].value = true;
-}
+void Animator::SetTrigger(const std::string& name) { SetParam(ParamIndex(name, true, "SetTrigger"), true); }
 
-void Animator::ResetTrigger(const std::string& name) {
-    const int i = ParamIndex(name, true, "ResetTrigger");
-    if (i >= 0) params_[i].value = false;
-}
+void Animator::ResetTrigger(const std::string& name) { SetParam(ParamIndex(name, true, "ResetTrigger"), false); }
 
 bool Animator::IsTriggerSet(const std::string& name) const {
     const int i = ParamIndex(name, true, "IsTriggerSet");
@@ -347,6 +344,11 @@ void Animator::Enter(int state) {
 bool Animator::TryTransitions() {
     const State& now = states_[current_];
     const bool playedThrough = elapsed_ + kTimeEpsilon >= now.length;
+    // Which transition holds depends on nothing but the parameters, the state and whether its
+    // clip has played through (Bind and Enter count as entries, every value change in SetParam).
+    if (idleTry_.valid && idleTry_.paramChanges == paramChanges_ && idleTry_.entries == entries_ &&
+        idleTry_.playedThrough == playedThrough)
+        return false;
     for (const Transition& t : transitions_) {
         if (t.from >= 0 && t.from != current_) continue;
         if (t.from < 0 && t.to == current_ && !t.toSelf) continue;
@@ -357,10 +359,11 @@ bool Animator::TryTransitions() {
         });
         if (!holds) continue;
         for (const Condition& c : t.conditions)
-            if (params_[c.param].trigger) params_[c.param].value = false;
+            if (params_[c.param].trigger) SetParam(c.param, false);
         Enter(t.to);
         return true;
     }
+    idleTry_ = {true, paramChanges_, entries_, playedThrough};
     return false;
 }
 

@@ -187,6 +187,7 @@ private:
     bool Bound() const;  // binds to the current controller when it changed
     void Bind() const;
     int ParamIndex(const std::string& name, bool trigger, const char* what) const;
+    void SetParam(int index, bool value);  // -1: none (ParamIndex has complained)
     void Enter(int state);
     bool TryTransitions();
     void FireEvents(double from, double to, bool includeStart);
@@ -202,6 +203,17 @@ private:
     mutable double elapsed_ = 0;
     mutable bool fresh_ = true;  // entered and not stepped yet: events at time 0 are due
     mutable uint64_t entries_ = 0;  // counts state entries, so event calls can see a change
+    uint64_t paramChanges_ = 0;     // counts changes of a parameter's value
+    // The last try of the transitions that took none, and what it depended on: a try with the
+    // same parameter values (paramChanges_), in the same state entry (entries_) and with the
+    // clip as far played through, would take none again, so it is not made.
+    struct IdleTry {
+        bool valid = false;
+        uint64_t paramChanges = 0;
+        uint64_t entries = 0;
+        bool playedThrough = false;
+    };
+    IdleTry idleTry_;
     mutable std::vector<std::string> complainedAbout_;
 };
 

@@ -321,6 +321,34 @@ TEST(AnimTransitions, AtEndWaitsForTheClipToPlayThroughOnce) {
     }
 }
 
+// A machine whose transitions found nothing to take for many frames takes one in the very
+// frame that the clip's end or a parameter set after the end first allows it.
+TEST(AnimTransitions, AWaitingMachineTakesATransitionAsSoonAsItHolds) {
+    struct Case {
+        const char* name;
+        int walkFromFrame;  // SetBool("Walking", true) before this frame (counted from 1)
+        int walkInFrame;    // the first frame that ends in Walk
+    };
+    const int clipFrames = static_cast<int>(FrameOf(0.5));
+    for (const Case& c : {Case{"walking before the end", 1, clipFrames + 1},
+                          Case{"walking long after the end", 90, 90}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig(R"({"parameters": [{"name": "Walking", "kind": "bool"}], "defaultState": "Swing",
+            "states": [{"name": "Swing", "clip": {"length": 0.5}}, {"name": "Walk", "clip": {"length": 1, "loop": true}}],
+            "transitions": [{"from": "Swing", "to": "Walk", "atEnd": true,
+                             "conditions": [{"parameter": "Walking", "value": true}]}]})");
+        Animator* anim = rig.Figure("enemy");
+        int walkedIn = 0;
+        for (int frame = 1; frame <= 100 && !walkedIn; ++frame) {
+            if (frame == c.walkFromFrame) anim->SetBool("Walking", true);
+            anim->SetBool("Walking", frame >= c.walkFromFrame);  // the same value again changes nothing
+            rig.engine.Frame();
+            if (anim->IsInState("Walk")) walkedIn = frame;
+        }
+        EXPECT_EQ(walkedIn, c.walkInFrame);
+    }
+}
+
 TEST(AnimMachine, PlayJumpsToAStateAtItsStart) {
     Rig rig(kFighter);
     Animator* anim = rig.Figure("enemy");
