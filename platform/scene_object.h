@@ -1,7 +1,10 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, transform and components.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ref.h"
@@ -12,6 +15,43 @@ namespace mk {
 class Component;
 class Engine;
 struct TypeInfo;
+
+namespace detail {
+// The component `c` as a T, or null: what dynamic_cast<T*> answers, without its walk through
+// the class tree that compares type names as strings on every look-up. Whether a C++ type is a
+// T never changes while the program runs, so the answer is kept per T, keyed by the identity of
+// the component's own type (its type_info), in a small table with two places for each key; the
+// table is per thread (content is read on worker threads). A place holds the last types that
+// fell on it, so a clash of types costs one more dynamic_cast and never answers for another
+// type. T that are no component types (interfaces a component may also implement) keep the
+// plain dynamic_cast.
+template <class T, class C>
+T* ComponentAs(C* c) {
+    if constexpr (std::is_base_of_v<C, T>) {
+        // An entry is the type_info's address (aligned, so its low bit is free) with the answer
+        // in that bit; 0 is empty.
+        constexpr unsigned kBits = 6;
+        static thread_local std::uintptr_t table[std::size_t{1} << kBits] = {};
+        const std::type_info& type = typeid(*c);
+        const auto key = reinterpret_cast<std::uintptr_t>(&type);
+        static_assert(alignof(std::type_info) >= 2);
+        const std::size_t first = static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+        const std::size_t second = first ^ 1;
+        std::uintptr_t entry = table[first];
+        if ((entry & ~std::uintptr_t{1}) != key) {
+            entry = table[second];
+            if ((entry & ~std::uintptr_t{1}) != key) {
+                entry = key | (dynamic_cast<T*>(c) != nullptr ? 1u : 0u);
+                table[second] = table[first];  // the older answer moves over, the newest comes first
+                table[first] = entry;
+            }
+        }
+        return (entry & 1u) != 0 ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+}  // namespace detail
 
 class SceneObject : public Object {
 public:
@@ -53,14 +93,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // On this object or its nearest ancestor that has one.
@@ -123,7 +163,7 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         for (const Transform* child : transform_.children()) {
             const SceneObject& o = child->object();
             if (!includeInactive && !o.activeSelf_) continue;

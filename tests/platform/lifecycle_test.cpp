@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -589,6 +590,64 @@ TEST_F(Lookups, TemplatesAreSearchableButNotPartOfTheWorld) {
     EXPECT_TRUE(engine.RootObjects().empty());
     engine.RunFrames(2);
     EXPECT_EQ(Take(), Calls{});  // templates get no lifecycle calls
+}
+
+// An interface that is no component type, which some components also implement.
+class LcCounted {
+public:
+    virtual ~LcCounted() = default;
+    virtual int number() const = 0;
+};
+template <int N>
+class LcNumbered : public LcBase, public LcCounted {
+public:
+    static const char* StaticTypeName() {
+        static const std::string name = "LcNumbered" + std::to_string(N);
+        return name.c_str();
+    }
+    const mk::TypeInfo& type() const override { return mk::TypeOf<LcNumbered>(); }
+    static void Reflect(mk::TypeBuilder<LcNumbered>&) {}
+    int number() const override { return N; }
+};
+
+template <int N>
+void CheckNumbered(const mk::SceneObject& holder, const mk::SceneObject& child, const LcBase* added) {
+    SCOPED_TRACE(N);
+    EXPECT_EQ(holder.GetComponent<LcNumbered<N>>(), added);
+    EXPECT_EQ(child.GetComponentInParent<LcNumbered<N>>(), added);
+    EXPECT_EQ(child.GetComponent<LcNumbered<N>>(), nullptr);
+}
+
+// Forty component types on one object, more than the look-ups keep answers for at once, so
+// types share the kept answers: every look-up, asked twice, finds exactly what the class tree says.
+TEST_F(Lookups, ManyTypesEachFoundByItsOwnTypeItsBaseAndAnInterface) {
+    constexpr int kTypes = 40;
+    mk::SceneObject* o = engine.CreateObject("many");
+    mk::SceneObject* child = engine.CreateObject("child", o);
+    std::vector<LcBase*> added;
+    std::vector<LcCounted*> counted;
+    auto addAll = [&]<int... N>(std::integer_sequence<int, N...>) {
+        (mk::RegisterComponent<LcNumbered<N>>(0), ...);
+        ((added.push_back(o->AddComponent<LcNumbered<N>>()), counted.push_back(static_cast<LcNumbered<N>*>(added.back()))), ...);
+    };
+    addAll(std::make_integer_sequence<int, kTypes>{});
+    auto* middle = child->AddComponent<LcMiddle>();
+    auto checkAll = [&]<int... N>(std::integer_sequence<int, N...>) {
+        (CheckNumbered<N>(*o, *child, added[N]), ...);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        checkAll(std::make_integer_sequence<int, kTypes>{});
+        EXPECT_EQ(o->GetComponent<LcBase>(), added.front());
+        EXPECT_EQ(o->GetComponents<LcBase>(), added);
+        EXPECT_EQ(o->GetComponent<LcMiddle>(), nullptr);
+        EXPECT_EQ(o->GetComponentInChildren<LcMiddle>(), middle);
+        EXPECT_EQ(o->GetComponents<LcCounted>(), counted);
+        ASSERT_NE(o->GetComponent<LcCounted>(), nullptr);
+        EXPECT_EQ(o->GetComponent<LcCounted>()->number(), 0);
+        EXPECT_EQ(child->GetComponent<LcCounted>(), nullptr);
+        EXPECT_EQ(o->GetComponentsInChildren<mk::Component>().size(), static_cast<size_t>(kTypes + 1));
+    }
 }
 
 }  // namespace
