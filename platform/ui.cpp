@@ -125,18 +125,16 @@ UiPlacement ChildPlacement(const UiPlacement& parent, const SceneObject& o) {
     return p;
 }
 
-// The object's canvas and the objects from just below it down to the object itself.
-const Canvas* ChainTo(const SceneObject& o, std::vector<const SceneObject*>& chain) {
-    for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        const SceneObject& so = t->object();
-        if (const Canvas* c = so.GetComponent<Canvas>()) return c;
-        chain.push_back(&so);
-    }
-    return nullptr;
-}
-
 UiPlacement RootFor(const SceneObject& o, const Canvas* canvas) {
     return RootPlacement(canvas ? canvas->size() : Canvas::Size(kReference, ScreenOf(o.engine(), kReference)));
+}
+
+// The placement of `o`: its canvas's root placement (or the default one above the top of a
+// tree with no canvas), then each object below it down to `o` placed in its parent's.
+UiPlacement PlaceDownTo(const SceneObject& o) {
+    if (const Canvas* c = o.GetComponent<Canvas>()) return RootFor(o, c);
+    const Transform* parent = o.transform().parent();
+    return ChildPlacement(parent ? PlaceDownTo(parent->object()) : RootFor(o, nullptr), o);
 }
 
 bool Raycastable(const SceneObject& o) {
@@ -176,13 +174,7 @@ void SendClick(SceneObject& target) {
 
 }  // namespace
 
-UiPlacement PlacementOf(const SceneObject& element) {
-    std::vector<const SceneObject*> chain;
-    const Canvas* canvas = ChainTo(element, chain);
-    UiPlacement p = RootFor(element, canvas);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = ChildPlacement(p, **it);
-    return p;
-}
+UiPlacement PlacementOf(const SceneObject& element) { return PlaceDownTo(element); }
 
 UiPlacement ParentPlacementOf(const SceneObject& element) {
     const Transform* parent = element.transform().parent();

@@ -33,20 +33,38 @@ float HealthBars::Fill(float health, float most) {
     return std::clamp(health / most, 0.0f, 1.0f);
 }
 
-SceneObject& HealthBars::BarAt(size_t index) {
-    while (pool_.size() <= index) {
-        SceneObject* back = engine().CreateObject("Health Bar", &object());
-        auto* rect = back->AddComponent<UIRect>();
-        rect->anchorMin = rect->anchorMax = vec2(0.0f);
-        rect->pivot = vec2(0.5f, 0.0f);
-        back->AddComponent<UIImage>()->raycastTarget = false;
-        SceneObject* fill = engine().CreateObject("Fill", back);
-        auto* fillRect = fill->AddComponent<UIRect>();
-        fillRect->Stretch();
-        fill->AddComponent<UIImage>()->raycastTarget = false;
-        pool_.emplace_back(back);
+HealthBars::Bar HealthBars::MakeBar() {
+    Bar bar;
+    SceneObject* back = engine().CreateObject("Health Bar", &object());
+    auto* rect = back->AddComponent<UIRect>();
+    rect->anchorMin = rect->anchorMax = vec2(0.0f);
+    rect->pivot = vec2(0.5f, 0.0f);
+    auto* backImage = back->AddComponent<UIImage>();
+    backImage->raycastTarget = false;
+    SceneObject* fill = engine().CreateObject("Fill", back);
+    auto* fillRect = fill->AddComponent<UIRect>();
+    fillRect->Stretch();
+    auto* fillImage = fill->AddComponent<UIImage>();
+    fillImage->raycastTarget = false;
+    bar.back = back;
+    bar.backRect = rect;
+    bar.backImage = backImage;
+    bar.fillRect = fillRect;
+    bar.fillImage = fillImage;
+    return bar;
+}
+
+HealthBars::Bar& HealthBars::BarAt(size_t index) {
+    while (pool_.size() <= index) pool_.push_back(MakeBar());
+    Bar& bar = pool_[index];
+    if (!bar.whole()) {  // something else destroyed a part of it: a new bar takes its place
+        if (SceneObject* back = bar.back.get()) {
+            back->SetActive(false);
+            engine().Destroy(back);
+        }
+        bar = MakeBar();
     }
-    return *pool_[index].get();
+    return bar;
 }
 
 void HealthBars::Follow(const SceneObject& subject, float health, bool alive, const vec4& color, bool onlyWhenHurt) {
@@ -61,39 +79,49 @@ void HealthBars::Follow(const SceneObject& subject, float health, bool alive, co
     const float fill = Fill(health, it->second);
     if (onlyWhenHurt && fill >= 1.0f) return;
 
-    const GameManager* manager = GameManager::instance.get();
-    const Camera* camera = manager ? manager->mainCamera.get() : nullptr;
-    const Canvas* canvas = object().GetComponentInParent<Canvas>();
-    if (!camera || !canvas) return;
-    const vec3 screen = camera->WorldToScreenPoint(subject.transform().position() + vec3(0.0f, raise, 0.0f));
+    if (!view_.known) {
+        view_.known = true;
+        const GameManager* manager = GameManager::instance.get();
+        view_.camera = manager ? manager->mainCamera.get() : nullptr;
+        view_.canvas = object().GetComponentInParent<Canvas>();
+        // The bars are laid out inside this object's rect.
+        if (view_.camera && view_.canvas) view_.placement = PlacementOf(object());
+    }
+    if (!view_.camera || !view_.canvas) return;
+    const vec3 screen = view_.camera->WorldToScreenPoint(subject.transform().position() + vec3(0.0f, raise, 0.0f));
     if (screen.z <= 0.0f) return;
 
-    // The bars are laid out inside this object's rect: screen pixels to its own layout space.
-    const UiPlacement parent = PlacementOf(object());
-    const vec2 at = parent.FromCanvas(canvas->ScreenToCanvas(vec2(screen))) - parent.rect.min;
+    // Screen pixels to this object's own layout space.
+    const UiPlacement& parent = view_.placement;
+    const vec2 at = parent.FromCanvas(view_.canvas->ScreenToCanvas(vec2(screen))) - parent.rect.min;
 
-    SceneObject& back = BarAt(used_++);
-    back.SetActive(true);
-    auto* rect = back.GetComponent<UIRect>();
+    Bar& bar = BarAt(used_);
+    const size_t shownAt = used_++;
+    bar.back->SetActive(true);
+    UIRect* rect = bar.backRect.get();
     rect->anchoredPosition = at;
     rect->sizeDelta = barSize;
-    back.GetComponent<UIImage>()->color = backColor;
-    SceneObject& fillObject = back.transform().children().front()->object();
-    fillObject.GetComponent<UIRect>()->sizeDelta = vec2(-2.0f * border);
-    auto* image = fillObject.GetComponent<UIImage>();
+    bar.backImage->color = backColor;
+    bar.fillRect->sizeDelta = vec2(-2.0f * border);
+    UIImage* image = bar.fillImage.get();
     image->color = color;
     image->fillAmount = fill;
-    shown_.push_back({subject.name(), fill});
+    if (shownAt < shown_.size()) {
+        shown_[shownAt].name = subject.name();  // reuses the buffer the name had
+        shown_[shownAt].fill = fill;
+    } else {
+        shown_.push_back({subject.name(), fill});
+    }
 }
 
 void HealthBars::HideFrom(size_t first) {
     for (size_t i = first; i < pool_.size(); ++i)
-        if (SceneObject* bar = pool_[i].get()) bar->SetActive(false);
+        if (SceneObject* bar = pool_[i].back.get()) bar->SetActive(false);
 }
 
 void HealthBars::OnFrame() {
     used_ = 0;
-    shown_.clear();
+    view_.known = false;
     const GameManager* manager = GameManager::instance.get();
     const bool fighting = manager && manager->isGameStart && manager->gamestate == GameManager::GameState::GamePlay;
     if (fighting) {
@@ -117,6 +145,7 @@ void HealthBars::OnFrame() {
     } else {
         most_.clear();  // a new level starts everyone afresh
     }
+    shown_.resize(used_);
     HideFrom(used_);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/component.h"
 #include "platform/fwd.h"
+#include "platform/ui.h"
 
 namespace mk::game {
 
@@ -38,12 +39,35 @@ public:
     static float Fill(float health, float most);
 
 private:
+    // A bar of the pool: the back, with the fill as its one child, and the parts written each
+    // frame, kept so a frame looks none of them up.
+    struct Bar {
+        Ref<SceneObject> back;
+        Ref<UIRect> backRect;
+        Ref<UIImage> backImage;
+        Ref<UIRect> fillRect;
+        Ref<UIImage> fillImage;
+        bool whole() const { return back && backRect && backImage && fillRect && fillImage; }
+    };
+    // What every bar of one frame is placed by (the camera, the canvas and this object's
+    // placement), found at the first bar of the frame; the bars are this object's children,
+    // so placing them changes none of it.
+    struct FrameView {
+        bool known = false;
+        const Camera* camera = nullptr;
+        const Canvas* canvas = nullptr;
+        UiPlacement placement;
+    };
     void Follow(const SceneObject& subject, float health, bool alive, const vec4& color, bool onlyWhenHurt);
     void HideFrom(size_t first);
-    SceneObject& BarAt(size_t index);
+    Bar& BarAt(size_t index);
+    Bar MakeBar();
 
-    std::vector<Ref<SceneObject>> pool_;  // each: the back, with the fill as its one child
+    std::vector<Bar> pool_;
+    // The elements are written in place and the list only shrinks when fewer bars show, so
+    // the names' buffers are reused from frame to frame.
     std::vector<Shown> shown_;
+    FrameView view_;
     // The most health each followed object was seen with, by instance id.
     std::vector<std::pair<uint64_t, float>> most_;
     size_t used_ = 0;
