@@ -88,8 +88,10 @@ float Evaluate(Ease ease, float t) {
 }
 
 // What a tween animates. Start values are read by Begin (when the start delay ends).
+enum class TweenKind : int { Move, MoveLocal, Rotate, RotateLocal, LookAt, Scale, Punch, Anchor, AnchorY };
+
 struct Tween::Impl {
-    enum class Kind { Move, MoveLocal, Rotate, RotateLocal, LookAt, Scale, Punch, Anchor, AnchorY };
+    using Kind = TweenKind;
 
     explicit Impl(Kind k) : kind(k) {}
 
@@ -304,72 +306,90 @@ void Tween::JumpToEnd() {
 TweenManager::TweenManager() = default;
 TweenManager::~TweenManager() = default;
 
-Tween& TweenManager::Add(std::unique_ptr<Tween::Impl> impl, float duration) {
-    auto t = std::make_unique<Tween>();
+// A tween dropped by Tidy goes to spare_ whole, with its Impl, and the next one started is
+// that object made afresh: every field is set again here, so nothing of the old tween stays.
+// A turret that turns toward its target on every physics step starts and drops tweens all
+// fight long without asking the heap for either part.
+Tween& TweenManager::Add(TweenKind kind, float duration) {
+    std::unique_ptr<Tween> t;
+    if (spare_.empty()) {
+        t = std::make_unique<Tween>();
+        t->impl_ = std::make_unique<Tween::Impl>(kind);
+    } else {
+        t = std::move(spare_.back());
+        spare_.pop_back();
+        *t->impl_ = Tween::Impl(kind);
+        t->ease_ = Ease::OutQuad;
+        t->delay_ = 0;
+        t->loops_ = 1;
+        t->loopType_ = LoopType::Restart;
+        t->onComplete_ = nullptr;
+        t->started_ = t->paused_ = t->finished_ = false;
+        t->elapsed_ = 0;
+    }
     t->id_ = ++nextId_;
-    impl->duration = std::max(0.0f, duration);
-    t->impl_ = std::move(impl);
+    t->impl_->duration = std::max(0.0f, duration);
     tweens_.push_back(std::move(t));
     return *tweens_.back();
 }
 
+Tween& TweenManager::AddOn(TweenKind kind, SceneObject& target, const vec3& to, float duration) {
+    Tween& t = Add(kind, duration);
+    t.impl_->object = &target;
+    t.impl_->to = to;
+    return t;
+}
+
+Tween& TweenManager::AddOn(TweenKind kind, UIRect& target, const vec2& to, float duration) {
+    Tween& t = Add(kind, duration);
+    t.impl_->rect = &target;
+    t.impl_->to = vec3(to, 0.0f);
+    return t;
+}
+
 namespace {
 using Kind = Tween::Impl::Kind;
-
-std::unique_ptr<Tween::Impl> OnObject(Kind kind, SceneObject& target, const vec3& to) {
-    auto impl = std::make_unique<Tween::Impl>(kind);
-    impl->object = &target;
-    impl->to = to;
-    return impl;
-}
-
-std::unique_ptr<Tween::Impl> OnRect(Kind kind, UIRect& target, const vec2& to) {
-    auto impl = std::make_unique<Tween::Impl>(kind);
-    impl->rect = &target;
-    impl->to = vec3(to, 0.0f);
-    return impl;
-}
 }  // namespace
 
 Tween& TweenManager::Move(SceneObject& target, const vec3& to, float duration) {
-    return Add(OnObject(Kind::Move, target, to), duration);
+    return AddOn(Kind::Move, target, to, duration);
 }
 
 Tween& TweenManager::MoveLocal(SceneObject& target, const vec3& to, float duration) {
-    return Add(OnObject(Kind::MoveLocal, target, to), duration);
+    return AddOn(Kind::MoveLocal, target, to, duration);
 }
 
 Tween& TweenManager::Rotate(SceneObject& target, const vec3& eulerTo, float duration) {
-    return Add(OnObject(Kind::Rotate, target, eulerTo), duration);
+    return AddOn(Kind::Rotate, target, eulerTo, duration);
 }
 
 Tween& TweenManager::RotateLocal(SceneObject& target, const vec3& eulerTo, float duration) {
-    return Add(OnObject(Kind::RotateLocal, target, eulerTo), duration);
+    return AddOn(Kind::RotateLocal, target, eulerTo, duration);
 }
 
 Tween& TweenManager::LookAt(SceneObject& target, const vec3& worldPoint, float duration) {
-    return Add(OnObject(Kind::LookAt, target, worldPoint), duration);
+    return AddOn(Kind::LookAt, target, worldPoint, duration);
 }
 
 Tween& TweenManager::Scale(SceneObject& target, const vec3& to, float duration) {
-    return Add(OnObject(Kind::Scale, target, to), duration);
+    return AddOn(Kind::Scale, target, to, duration);
 }
 
 Tween& TweenManager::PunchScale(SceneObject& target, const vec3& punch, float duration,
                                 int vibrato, float elasticity) {
-    auto impl = OnObject(Kind::Punch, target, vec3(0.0f));
-    impl->punch = punch;
-    impl->vibrato = std::max(1, vibrato);
-    impl->elasticity = Clamp01(elasticity);
-    return Add(std::move(impl), duration);
+    Tween& t = AddOn(Kind::Punch, target, vec3(0.0f), duration);
+    t.impl_->punch = punch;
+    t.impl_->vibrato = std::max(1, vibrato);
+    t.impl_->elasticity = Clamp01(elasticity);
+    return t;
 }
 
 Tween& TweenManager::AnchorPos(UIRect& target, const vec2& to, float duration) {
-    return Add(OnRect(Kind::Anchor, target, to), duration);
+    return AddOn(Kind::Anchor, target, to, duration);
 }
 
 Tween& TweenManager::AnchorPosY(UIRect& target, float to, float duration) {
-    return Add(OnRect(Kind::AnchorY, target, vec2(0.0f, to)), duration);
+    return AddOn(Kind::AnchorY, target, vec2(0.0f, to), duration);
 }
 
 void TweenManager::Pause(const Object& target) {
@@ -472,7 +492,23 @@ void TweenManager::Finish(Tween& t) {
 void TweenManager::Tidy() {
     if (busy_ > 0) return;
     std::erase_if(latestTurn_, [](const auto& entry) { return entry.second->finished_; });
-    std::erase_if(tweens_, [](const auto& t) { return t->finished_; });
+    // Finished tweens keep their place in spare_ (up to kSpareTweens) for the next ones; their
+    // completion and their references let go now, as a freed tween's would.
+    size_t kept = 0;
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        std::unique_ptr<Tween>& t = tweens_[i];
+        if (!t->finished_) {
+            if (kept != i) tweens_[kept] = std::move(t);
+            ++kept;
+            continue;
+        }
+        if (spare_.size() >= kSpareTweens) continue;
+        t->onComplete_ = nullptr;
+        t->impl_->object.Reset();
+        t->impl_->rect.Reset();
+        spare_.push_back(std::move(t));
+    }
+    tweens_.resize(kept);
 }
 
 }  // namespace mk

@@ -33,6 +33,8 @@ enum class LoopType { Restart, Yoyo, Incremental };
 
 float Evaluate(Ease ease, float t);  // t in [0, 1]
 
+enum class TweenKind : int;  // what a tween animates (tween.cpp)
+
 class Tween {
 public:
     Tween& SetEase(Ease e);
@@ -100,11 +102,15 @@ public:
     void Advance(double dt);
 
 private:
-    Tween& Add(std::unique_ptr<Tween::Impl> impl, float duration);
+    Tween& Add(TweenKind kind, float duration);
+    Tween& AddOn(TweenKind kind, SceneObject& target, const vec3& to, float duration);
+    Tween& AddOn(TweenKind kind, UIRect& target, const vec2& to, float duration);
     void Finish(Tween& t);  // runs its completion (once, never for endless loops)
     void Tidy();            // drops finished tweens unless a pass over the list is running
     void Supersede(Tween& turn);  // `turn` has just begun: drops the earlier turn it overrides
     std::vector<std::unique_ptr<Tween>> tweens_;
+    static constexpr size_t kSpareTweens = 64;
+    std::vector<std::unique_ptr<Tween>> spare_;  // finished tweens kept for the next ones (Add)
     std::unordered_map<const Object*, Tween*> latestTurn_;  // the last turn begun, by object
     uint64_t nextId_ = 0;
     int busy_ = 0;  // nesting of Advance / Kill passes (callbacks may start or kill tweens)

@@ -171,6 +171,51 @@ TEST(TweenControl, CompletionMayStartTheNextTweenWhichWaitsForTheNextAdvance) {
     ExpectVec(box->transform().position(), {1, 1, 0});
 }
 
+// Finished tweens are kept for the next ones: tweens started after finished ones that had
+// every setting away from its default (curve, delay, loops, completion, pause, another
+// target) move exactly as fresh ones do, and nothing of the finished ones runs again.
+TEST(TweenControl, TweensStartedAfterFinishedOnesStartAfresh) {
+    Engine engine;
+    SceneObject* old = engine.CreateObject("old");
+    SceneObject* box = engine.CreateObject("box");
+    SceneObject* other = engine.CreateObject("other");
+    TweenManager& tweens = engine.tweens();
+    int completions = 0;
+    tweens.Move(*old, {9, 9, 9}, 0.5f)
+        .SetEase(Ease::OutBounce)
+        .SetDelay(0.25f)
+        .SetLoops(3, LoopType::Yoyo)
+        .OnComplete([&] { ++completions; });
+    tweens.Advance(2.0);  // 0.25 s of delay and three loops of 0.5 s
+    EXPECT_EQ(completions, 1);
+    tweens.Scale(*old, {2, 2, 2}, 1.0f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental).OnComplete([&] {
+        ++completions;
+    });
+    tweens.Advance(0.5);
+    tweens.Pause(*old);
+    tweens.Kill(*old);
+    EXPECT_EQ(tweens.Count(), 0u);
+    const vec3 oldPosition = old->transform().position();
+    const vec3 oldScale = old->transform().localScale();
+
+    // The default curve (out-quad), no delay, one loop: halfway through, 3/4 of the way.
+    tweens.Move(*box, {4, 0, 0}, 1.0f);
+    tweens.Scale(*other, {3, 1, 1}, 1.0f);
+    EXPECT_EQ(tweens.Count(), 2u);
+    tweens.Advance(0.5);
+    ExpectVec(box->transform().position(), {3, 0, 0});
+    ExpectVec(other->transform().localScale(), {2.5f, 1, 1});
+    tweens.Advance(0.5);
+    ExpectVec(box->transform().position(), {4, 0, 0}, 0.0f);
+    ExpectVec(other->transform().localScale(), {3, 1, 1}, 0.0f);
+    EXPECT_EQ(tweens.Count(), 0u);
+    tweens.Advance(1.0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(tweens.IsTweening(*old));
+    ExpectVec(old->transform().position(), oldPosition, 0.0f);
+    ExpectVec(old->transform().localScale(), oldScale, 0.0f);
+}
+
 TEST(TweenTargets, DestroyedTargetIsDroppedWithoutCompletion) {
     for (bool immediate : {false, true}) {
         SCOPED_TRACE(immediate ? "DestroyImmediate" : "Destroy");
