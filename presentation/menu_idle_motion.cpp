@@ -30,17 +30,20 @@ float MenuIdleMotion::BreathScale(float amount, float seconds, double time) {
     return 1.0f + amount * static_cast<float>(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * time / seconds)));
 }
 
-float MenuIdleMotion::ShiftWave(int32_t index, float seconds, double time) {
-    if (seconds <= 0.0f) return 0.0f;
+MenuIdleMotion::Beat MenuIdleMotion::BeatOf(int32_t index, float seconds) {
     // Fractions of the golden ratio and its plastic cousin spread neighbours' starts and
     // lengths evenly, so no two enemies side by side keep step.
     auto spread = [&](double ratio) {
         const double x = static_cast<double>(index) * ratio;
         return x - std::floor(x);
     };
-    const double start = spread(0.6180339887498949);
-    const double length = seconds * (0.85 + 0.3 * spread(0.7548776662466927));
-    return static_cast<float>(std::sin(2.0 * std::numbers::pi * (time / length + start)));
+    return {spread(0.6180339887498949), seconds * (0.85 + 0.3 * spread(0.7548776662466927))};
+}
+
+float MenuIdleMotion::ShiftWave(int32_t index, float seconds, double time) {
+    if (seconds <= 0.0f) return 0.0f;
+    const Beat beat = BeatOf(index, seconds);
+    return static_cast<float>(std::sin(2.0 * std::numbers::pi * (time / beat.length + beat.start)));
 }
 
 void MenuIdleMotion::OnFirstFrame() {
@@ -108,6 +111,29 @@ void MenuIdleMotion::Gather() {
     }
 }
 
+void MenuIdleMotion::UpdateWaves(double time) {
+    waves_.resize(enemies_.size());
+    for (size_t i = 0; i < waves_.size(); ++i) {
+        EnemyWave& w = waves_[i];
+        if (shiftSeconds <= 0.0f) {
+            w.shift = w.heft = 0.0f;
+            continue;
+        }
+        if (w.seconds != shiftSeconds) {
+            w.seconds = shiftSeconds;
+            w.beat = BeatOf(static_cast<int32_t>(i), shiftSeconds);
+            const double lag = 2.0 * std::numbers::pi * (shiftSeconds / 4.0) / w.beat.length;
+            w.lagCos = std::cos(lag);
+            w.lagSin = std::sin(lag);
+        }
+        // The same wave as ShiftWave(i, shiftSeconds, time); the weapon's is its sine `lag` back.
+        const double angle = 2.0 * std::numbers::pi * (time / w.beat.length + w.beat.start);
+        const double s = std::sin(angle), c = std::cos(angle);
+        w.shift = static_cast<float>(s);
+        w.heft = static_cast<float>(s * w.lagCos - c * w.lagSin);
+    }
+}
+
 void MenuIdleMotion::Apply(const Part& part, double time) const {
     SceneObject* o = part.pose.object.get();
     if (!o || !o->activeInHierarchy()) return;
@@ -118,13 +144,11 @@ void MenuIdleMotion::Apply(const Part& part, double time) const {
         t.SetLocalScale(vec3(p.scale.x, p.scale.y * k, p.scale.z));
         return;
     }
-    // The weapon goes a quarter beat behind the legs.
-    const double beat = part.motion == Motion::Heft ? time - shiftSeconds / 4.0 : time;
-    const float w = ShiftWave(part.enemy, shiftSeconds, beat);
+    const EnemyWave& wave = waves_[static_cast<size_t>(part.enemy)];
     vec3 offset(0.0f);
-    if (part.motion == Motion::Step) offset.x = shiftAmount * w;
-    else if (part.motion == Motion::Swing) offset.z = part.side * swingReach * w;  // left against right, as arms
-    else offset.y = weaponLift * w;
+    if (part.motion == Motion::Step) offset.x = shiftAmount * wave.shift;
+    else if (part.motion == Motion::Swing) offset.z = part.side * swingReach * wave.shift;  // left against right, as arms
+    else offset.y = weaponLift * wave.heft;
     t.SetLocalPosition(p.position + offset);
 }
 
@@ -137,6 +161,7 @@ void MenuIdleMotion::OnFrame() {
     }
     Gather();
     const double t = engine().time();
+    UpdateWaves(t);
     for (const Part& p : parts_) Apply(p, t);
 }
 

@@ -40,6 +40,23 @@ public:
     static float ShiftWave(int32_t index, float seconds, double time);
 
 private:
+    // An enemy's beat: where its wave starts (a share of a wave) and how long one lasts.
+    struct Beat {
+        double start = 0;
+        double length = 1;
+    };
+    static Beat BeatOf(int32_t index, float seconds);
+    // One frame's weight shift of an enemy, on its own beat, and its weapon's a quarter beat
+    // later: the weapon's lag is an angle of the enemy's wave, whose cosine and sine are kept
+    // with the beat they were made for, so a frame takes one sine and cosine per enemy.
+    struct EnemyWave {
+        Beat beat;
+        float seconds = -1.0f;  // shiftSeconds the beat and lag were made for
+        double lagCos = 1, lagSin = 0;
+        float shift = 0.0f, heft = 0.0f;  // this frame's waves
+    };
+    void UpdateWaves(double time);
+
     enum class Motion { Breath, Step, Swing, Heft };
     struct Pose {
         Ref<SceneObject> object;
@@ -59,6 +76,7 @@ private:
     void Settle();  // every pose back, and no more motion in this scene
     std::vector<Part> parts_;
     std::vector<Ref<SceneObject>> enemies_;  // the enemies gathered, by spawn index
+    std::vector<EnemyWave> waves_;           // by spawn index, like enemies_
     Ref<SceneObject> princess_;               // the princess breathing
     Ref<AiSpawnManager> spawner_;
     bool settled_ = false;

@@ -134,5 +134,36 @@ TEST_F(EnemiesShiftingOnTheirTiles, LooksMoveWhileBodiesAndRootsStayAndReadyBrin
     ExpectSame(Now(), stillInTheFight, "in the fight");
 }
 
+// Every enemy's legs stand aside by its own shift wave, and its weapon rises by the same wave a
+// quarter beat later.
+TEST_F(EnemiesShiftingOnTheirTiles, LegsFollowTheEnemysWaveAndTheWeaponAQuarterBeatLater) {
+    Start(false);
+    const std::vector<EnemyPose> still = Now();
+    Start(true);
+    engine().RunFrames(47);
+    const std::vector<EnemyPose> moving = Now();
+    const MenuIdleMotion& motion = *engine().FindObject("Scenery")->GetComponent<MenuIdleMotion>();
+    const double t = engine().time();
+    const float s = motion.shiftSeconds;
+    ASSERT_EQ(moving.size(), still.size());
+    int weapons = 0;
+    for (size_t e = 0; e < moving.size(); ++e) {
+        const auto index = static_cast<int32_t>(e);
+        for (size_t i = 0; i < moving[e].parts.size(); ++i) {
+            const PartPose& now = moving[e].parts[i];
+            const vec3 offset = now.position - still[e].parts[i].position;
+            if (now.name == "Legs") {
+                EXPECT_NEAR(offset.x, motion.shiftAmount * MenuIdleMotion::ShiftWave(index, s, t), 1e-6f) << "enemy " << e;
+            } else if (now.name == "Club Look" || now.name == "Sword" || now.name == "Cleaver") {
+                const float lifted = motion.weaponLift * MenuIdleMotion::ShiftWave(index, s, t - s / 4.0);
+                if (offset.y == 0.0f && lifted != 0.0f) continue;  // a look the enemy does not carry
+                EXPECT_NEAR(offset.y, lifted, 1e-6f) << "enemy " << e << " " << now.name;
+                ++weapons;
+            }
+        }
+    }
+    EXPECT_EQ(weapons, static_cast<int>(moving.size()) - 1) << "every enemy but the giant carries a weapon";
+}
+
 }  // namespace
 }  // namespace mk::game
