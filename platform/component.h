@@ -44,6 +44,9 @@ public:
     void SetEnabled(bool on);
     // Active in the hierarchy and enabled.
     bool isActiveAndEnabled() const { return enableCalled_; }
+    // False once a trigger stay reached the default OnTriggerStay: the type has no handler for
+    // it (an override that calls Component::OnTriggerStay itself would read as having none).
+    bool handlesTriggerStay() const { return staysWork_; }
 
     bool isDestroyed() const { return destroyed_; }
     bool isAttached() const { return object_ != nullptr; }
@@ -62,7 +65,7 @@ public:
 
     // Physics contacts (delivered after each physics step).
     virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerStay(Collider&) { staysWork_ = false; }  // none: delivery stops sending stays
     virtual void OnTriggerLeave(Collider&) {}
     virtual void OnCollision(const Collision&) {}
 
@@ -95,6 +98,7 @@ private:
     bool firstFrameQueued_ = false;
     bool destroyed_ = false;
     bool framesWork_ = true;  // false once the call showed it has no per-frame work
+    bool staysWork_ = true;   // false once a trigger stay showed it has no handler for them
     uint32_t liveSequences_ = 0;  // its timed sequences not yet ended (Engine::EndSequence)
 };
 

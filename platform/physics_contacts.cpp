@@ -35,7 +35,7 @@ void SortUnique(std::vector<Pair>& v) {
 
 // The slot's receivers, brought up to date with its object: the list is kept between steps,
 // and checking it against the object is a walk without allocation or reference counting.
-const std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
+std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
     std::vector<PhysicsSlot::Receiver>& list = s.receivers;
     const auto& components = s.owner->components();
     size_t k = 0;
@@ -51,7 +51,8 @@ const std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
     if (same && k == list.size()) return list;
     list.clear();
     for (const auto& c : components)
-        if (c->isActiveAndEnabled()) list.push_back({c.get(), c->InstanceId(), Ref<Component>(c.get())});
+        if (c->isActiveAndEnabled())
+            list.push_back({c.get(), c->InstanceId(), Ref<Component>(c.get()), c->handlesTriggerStay()});
     return list;
 }
 
@@ -80,7 +81,7 @@ void PhysicsImpl::Gather() {
         if (!s0 || !s1) continue;
         bool deep = false;
         for (int j = 0; j < points && !deep; ++j) deep = m->getContactPoint(j).getDistance() <= 0;
-        Pair p = s0->id < s1->id ? Pair{s0, s1, m} : Pair{s1, s0, m};
+        Pair p = s0->id < s1->id ? Pair{s0, s1, m, s0->id, s1->id} : Pair{s1, s0, m, s1->id, s0->id};
         if (s0->desc.trigger || s1->desc.trigger) {
             if (deep) gatheredTriggers.push_back(p);
         } else if (s0->desc.kind == BodyKind::Dynamic || s1->desc.kind == BodyKind::Dynamic) {
@@ -162,8 +163,8 @@ void PhysicsImpl::Deliver() {
         if (!a || !b) continue;
         // Both lists are settled before the first call: receivers of one side may change
         // either object, and the event still reaches the components it started with.
-        const auto& receiversA = Receivers(sa);
-        const auto& receiversB = Receivers(sb);
+        auto& receiversA = Receivers(sa);
+        auto& receiversB = Receivers(sb);
         Collision toA, toB;
         if (e.type == EventType::Collision) {
             contacts.swap(points);
@@ -171,13 +172,24 @@ void PhysicsImpl::Deliver() {
             toB = MakeCollision(e, *a, false);
             contacts.swap(points);
         }
-        // Both sides hear of an event once it has started, whatever the first side does.
-        for (const auto& r : receiversA)
-            if (Component* c = r.ref.get())
-                if (Collider* other = sb.self.get()) Send(*c, e, *other, &toA);
-        for (const auto& r : receiversB)
-            if (Component* c = r.ref.get())
-                if (Collider* other = sa.self.get()) Send(*c, e, *other, &toB);
+        // Both sides hear of an event once it has started, whatever the first side does. A
+        // stay skips the receivers whose last stay reached the default handler: a component's
+        // handlers are those of its type, which never change.
+        const bool stay = e.type == EventType::Stay;
+        auto send = [&](std::vector<PhysicsSlot::Receiver>& receivers, PhysicsSlot& from, const Collision* collision) {
+            for (auto& r : receivers) {
+                if (stay && !r.stays) continue;
+                Component* c = r.ref.get();
+                if (!c) continue;
+                Collider* other = from.self.get();
+                if (!other) continue;
+                Send(*c, e, *other, collision);
+                if (stay)
+                    if (Component* still = r.ref.get()) r.stays = still->handlesTriggerStay();
+            }
+        };
+        send(receiversA, sb, &toA);
+        send(receiversB, sa, &toB);
     }
     delivering = false;
     list.clear();

@@ -85,6 +85,7 @@ struct PhysicsSlot {
         Component* component;
         uint64_t id;
         Ref<Component> ref;
+        bool stays;  // Component::handlesTriggerStay() as of its last stay (or the list's making)
     };
     std::vector<Receiver> receivers;
     Ref<Collider> self;  // the collider, for delivery's liveness checks
@@ -112,9 +113,8 @@ struct PhysicsImpl {
         PhysicsSlot* a;
         PhysicsSlot* b;
         const btPersistentManifold* manifold;  // valid while gathering only
-        bool operator<(const Pair& o) const {
-            return a->id != o.a->id ? a->id < o.a->id : b->id < o.b->id;
-        }
+        uint64_t aId, bId;  // a->id and b->id, so that sorting and searching read no slot
+        bool operator<(const Pair& o) const { return aId != o.aId ? aId < o.aId : bId < o.bId; }
         bool SameAs(const Pair& o) const { return a == o.a && b == o.b; }
     };
     enum class EventType : uint8_t { Enter, Stay, Leave, Collision };

@@ -91,10 +91,52 @@ public:
 };
 void StayCounter::Reflect(mk::TypeBuilder<StayCounter>&) {}
 
+// Counts the trigger enters and leaves its object hears; it has no handler for stays.
+class EnterLeaveCounter : public mk::Component {
+    MK_TYPE(EnterLeaveCounter)
+public:
+    int enters = 0, leaves = 0;
+    void OnTriggerEnter(mk::Collider&) override { ++enters; }
+    void OnTriggerLeave(mk::Collider&) override { ++leaves; }
+};
+void EnterLeaveCounter::Reflect(mk::TypeBuilder<EnterLeaveCounter>&) {}
+
 class Receivers : public PhysicsTest {
 protected:
-    Receivers() { mk::RegisterComponent<StayCounter>(); }
+    Receivers() {
+        mk::RegisterComponent<StayCounter>();
+        mk::RegisterComponent<EnterLeaveCounter>();
+    }
 };
+
+// Stays stop going to components without a handler for them, on both sides of the pair; the
+// components that have one hear every stay, a handler that joins later hears the next one,
+// and the others still hear their enter and leave.
+TEST_F(Receivers, StaysGoOnlyToComponentsThatHandleThem) {
+    mk::SceneObject* zone = Make("Zone", Shape::Box, vec3(0), 2.0f, true);
+    auto* zoneQuiet = zone->AddComponent<EnterLeaveCounter>();
+    mk::SceneObject* mover = Make("Mover", Shape::Sphere, vec3(0), 1.0f, false, Body::Kinematic);
+    auto* moverQuiet = mover->AddComponent<EnterLeaveCounter>();
+    auto* counter = mover->AddComponent<StayCounter>();
+    engine.RunFrames(5);  // enter, then four stays
+    EXPECT_EQ(counter->stays, 4);
+    EXPECT_TRUE(counter->handlesTriggerStay());
+    EXPECT_FALSE(zoneQuiet->handlesTriggerStay());
+    EXPECT_FALSE(moverQuiet->handlesTriggerStay());
+
+    auto* late = zone->AddComponent<StayCounter>();
+    engine.Frame();
+    EXPECT_EQ(late->stays, 1);
+    EXPECT_EQ(counter->stays, 5);
+
+    mover->transform().SetPosition(vec3(10, 0, 0));
+    engine.Frame();
+    for (const EnterLeaveCounter* quiet : {zoneQuiet, moverQuiet}) {
+        EXPECT_EQ(quiet->enters, 1);
+        EXPECT_EQ(quiet->leaves, 1);
+    }
+    EXPECT_EQ(counter->stays, 5);
+}
 
 // A body stays inside a trigger while components join its object, are switched off and on,
 // and are destroyed and replaced: each step's stay reaches exactly the components active and
