@@ -78,6 +78,16 @@ struct PhysicsSlot {
     bool moved = true;     // this step: its pose or shape differs from what the last step saw
     bool boxFromAdd = true;  // the box the world made when adding the body (without the contact gap)
 
+    // A kinematic body's velocities as the world last derived them from a pose it had not left
+    // since the step before (StepWorld::saveKinematicState): while it stays in that pose, with
+    // those velocities and the same step length, the world would derive the very same again.
+    struct KinematicRest {
+        bool valid = false;
+        btTransform pose;
+        btVector3 linear{0, 0, 0}, angular{0, 0, 0};
+        btScalar step = 0;
+    } rest;
+
     // Delivery's list of the object's active, enabled components, in their order, as the last
     // delivery found them; checked against the object before each use (pointer and InstanceId,
     // which is never reused, of every active, enabled component) and rebuilt when it differs.
@@ -105,6 +115,8 @@ inline PhysicsSlot* SlotOf(const btBroadphaseProxy* p) {
 struct StepWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override;
+    // The library's pass, less the kinematic bodies at rest (PhysicsSlot::rest); physics_sync.cpp.
+    void saveKinematicState(btScalar timeStep) override;
 };
 
 struct PhysicsImpl {

@@ -311,3 +311,41 @@ void PhysicsImpl::Pull() {
 }
 
 }  // namespace mk::detail
+
+namespace mk::detail {
+
+namespace {
+
+// The library derives a kinematic body's velocities from where it was at the last step
+// (its interpolation pose) to where it is now, and stores them with the pose. That is a
+// function of the two poses and the step alone: a body in the pose it had at the last step,
+// holding the velocities the last derivation from that same still pose gave, would get them
+// again, so that derivation is kept.
+bool RestsAsDerived(const btRigidBody& b, const PhysicsSlot::KinematicRest& rest, btScalar step) {
+    return rest.valid && rest.step == step && !b.getMotionState() && b.getWorldTransform() == rest.pose &&
+           b.getInterpolationWorldTransform() == rest.pose && b.getLinearVelocity() == rest.linear &&
+           b.getAngularVelocity() == rest.angular && b.getInterpolationLinearVelocity() == rest.linear &&
+           b.getInterpolationAngularVelocity() == rest.angular;
+}
+
+}  // namespace
+
+void StepWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+        if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+        PhysicsSlot* s = SlotOf(body);
+        if (s && RestsAsDerived(*body, s->rest, timeStep)) continue;
+        const bool still = body->getInterpolationWorldTransform() == body->getWorldTransform();
+        body->saveKinematicState(timeStep);
+        if (!s) continue;
+        PhysicsSlot::KinematicRest& rest = s->rest;
+        rest.valid = still && timeStep != 0 && !body->getMotionState();
+        rest.pose = body->getWorldTransform();
+        rest.linear = body->getLinearVelocity();
+        rest.angular = body->getAngularVelocity();
+        rest.step = timeStep;
+    }
+}
+
+}  // namespace mk::detail

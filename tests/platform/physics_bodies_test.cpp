@@ -258,5 +258,26 @@ INSTANTIATE_TEST_SUITE_P(Caps, StepCap,
                          ::testing::Values(CapCase{5, 1.0, 5}, CapCase{2, 1.0, 2}, CapCase{5, 0.06, 3},
                                            CapCase{1, 0.06, 1}));
 
+// A kinematic paddle rests, moves into a ball, rests again and moves into another at another
+// speed: each hit carries the speed of the move that made it, never one kept from a rest.
+TEST_F(PhysicsTest, AKinematicBodyHitsWithTheSpeedOfItsOwnMove) {
+    mk::SceneObject* paddle = Make("Paddle", Shape::Box, vec3(-3, 0, 0), 1.0f, false, Body::Kinematic);
+    ContactLog* log = Log(paddle);
+    for (const float perStep : {0.1f, 0.04f}) {
+        SCOPED_TRACE(perStep);
+        const vec3 start = paddle->transform().position();
+        mk::SceneObject* ball = Make("Ball", Shape::Sphere, start + vec3(3, 0, 0), 0.5f, false, Body::Floating);
+        engine.RunFrames(10);  // at rest
+        log->collisions.clear();
+        for (int step = 0; step < 100 && log->collisions.empty(); ++step) {
+            paddle->transform().SetPosition(paddle->transform().position() + vec3(perStep, 0, 0));
+            engine.Frame();
+        }
+        ASSERT_EQ(log->collisions.size(), 1u);
+        EXPECT_NEAR(log->collisions[0].relativeVelocity.x, perStep / kStep, 1e-3f);  // the paddle's minus the ball's
+        ball->SetActive(false);
+    }
+}
+
 }  // namespace
 }  // namespace physics_test
