@@ -221,6 +221,7 @@ std::vector<std::string> ContentLibrary::SceneNames() const {
 SceneObject* ContentLibrary::Template(const std::string& path) const {
     auto it = impl_->files.find(path);
     if (it == impl_->files.end() || it->second.kind == FileKind::Scene) return nullptr;
+    if (it->second.shell) impl_->CompleteLate(it->second);
     return it->second.root;
 }
 

@@ -90,8 +90,15 @@ public:
     };
     // Installs the library as the engine's content and announces the scenes.
     static ContentLibrary& OpenDirectory(Engine& engine, const std::filesystem::path& dir, StagedOptions options);
-    // Reads every file not read yet, now (validation: every problem anywhere is listed).
+    // Reads every file not read yet, now, and builds every template in full (validation:
+    // every problem anywhere is listed).
     void ReadEverythingNow();
+    // A staged part builds a template the run has not used yet only in part: its root with
+    // the root's components and those of their fields that name nothing inside it (what other
+    // files and the content rules look at). The engine asks for the rest before it clones the
+    // template; a scene naming it as an object gets it in full with the scene. Problems found
+    // then end the run as a broken part's do. Nothing happens for any other object.
+    void CompleteTemplate(const SceneObject& root);
     // Whether a staged library announced `scene` (it may be registered by now).
     bool Announces(const std::string& scene) const;
     // Every problem the staged reads found so far, in the order found.
@@ -101,6 +108,8 @@ public:
 
     ~ContentLibrary();
 
+    // The template a file defines, built in full (a look-up by path completes a shell, as a
+    // clone does: whoever asks by path may look anywhere inside it).
     SceneObject* Template(const std::string& path) const;
     DataAsset* Asset(const std::string& path) const;
     template <class T>

@@ -30,7 +30,8 @@ float BuildSteps::progress() const {
         case Stage::Assets: return 0.0f;
         case Stage::Objects: return 0.45f * part(next_, paths_.size());
         case Stage::Fields: return 0.45f + 0.45f * part(next_ - firstPending_, lib_.pending.size() - firstPending_);
-        case Stage::Checks: return 0.9f;
+        case Stage::Wanted: return 0.9f;
+        case Stage::Checks: return 0.92f;
         case Stage::Register: return 0.98f;
         case Stage::Done: return 1.0f;
     }
@@ -64,7 +65,7 @@ void BuildSteps::CreateAssets() {
 void BuildSteps::BuildFile(File& f) {
     if (f.kind == FileKind::Template || f.kind == FileKind::Variant) {
         if (!lib_.Resolve(f)) return;
-        f.root = lib_.BuildObject(f, *f.treeRoot, "/template", nullptr);
+        f.root = options_.deferTemplates ? lib_.BuildShell(f) : lib_.BuildObject(f, *f.treeRoot, "/template", nullptr);
     } else if (f.kind == FileKind::Scene && f.doc["scene"].is_string()) {
         const std::string name = f.doc["scene"];
         if (!lib_.sceneNames.insert(name).second)
@@ -78,8 +79,26 @@ void BuildSteps::BuildFile(File& f) {
     }
 }
 
+// The shells the part's scenes name as objects, in path order.
+void BuildSteps::CompleteWanted() {
+    const std::set<std::string> ours(paths_.begin(), paths_.end());
+    std::vector<File*> wanted(lib_.wantedShells.begin(), lib_.wantedShells.end());
+    std::sort(wanted.begin(), wanted.end(), [](const File* a, const File* b) { return a->path < b->path; });
+    for (File* f : wanted) {
+        if (!ours.count(f->path)) completedEarlier_.push_back(f->path);
+        lib_.Complete(*f);
+    }
+    lib_.wantedShells.clear();
+}
+
+// The rules of the part's files built in full (a shell's run when it is completed), and of
+// the earlier parts' shells this one completed.
 void BuildSteps::Check() {
-    const std::set<std::string> paths(paths_.begin(), paths_.end());
+    std::set<std::string> paths(completedEarlier_.begin(), completedEarlier_.end());
+    for (const std::string& path : paths_) {
+        const File* f = lib_.Find(path);
+        if (!f || !f->shell) paths.insert(path);
+    }
     lib_.CheckControllers(paths);
     if (options_.runContentRules) CheckContentRules(*lib_.self, *lib_.problems, paths);
 }
@@ -116,10 +135,15 @@ bool BuildSteps::Step(const std::function<bool(size_t)>& more) {
             case Stage::Fields:
                 if (next_ == lib_.pending.size()) {
                     lib_.pending.resize(firstPending_);
-                    stage_ = Stage::Checks;
+                    stage_ = Stage::Wanted;
                     break;
                 }
                 lib_.LoadFields(lib_.pending[next_++]);
+                if (!more(1)) return false;
+                break;
+            case Stage::Wanted:
+                CompleteWanted();
+                stage_ = Stage::Checks;
                 if (!more(1)) return false;
                 break;
             case Stage::Checks:

@@ -20,6 +20,9 @@ struct BuildOptions {
     // A staged part with problems registers none of its scenes; a read of everything at once
     // registers them all and leaves the refusal to its caller.
     bool registerScenesDespiteProblems = true;
+    // Templates are built as shells (see ContentLibrary::CompleteTemplate), completed when the
+    // game first clones them; those a scene of the part names as an object are completed here.
+    bool deferTemplates = false;
 };
 
 class BuildSteps {
@@ -37,9 +40,10 @@ public:
     size_t problemsFound() const;
 
 private:
-    enum class Stage { Assets, Objects, Fields, Checks, Register, Done };
+    enum class Stage { Assets, Objects, Fields, Wanted, Checks, Register, Done };
     void CreateAssets();
     void BuildFile(File& f);
+    void CompleteWanted();
     void Check();
     void Register();
 
@@ -50,6 +54,7 @@ private:
     Stage stage_ = Stage::Assets;
     size_t next_ = 0;          // the next file (Objects) or pending component (Fields)
     size_t firstPending_ = 0;  // where this part's components start in the library's list
+    std::vector<std::string> completedEarlier_;  // shells of earlier parts completed by this one
 };
 
 }  // namespace mk::content_detail

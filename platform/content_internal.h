@@ -31,6 +31,25 @@ std::string Escape(const std::string& key);
 
 enum class FileKind { Invalid, Scene, Template, Variant, Asset };
 
+// Whether a value holds a string that names an object of its own file ("#id") anywhere in it.
+bool RefersInside(const json& value);
+
+struct File;
+
+// Which of an object's fields a load takes: all of them, or, for a shell's root, those that
+// name nothing inside the template (Plain) now and the others (Referring) when it is completed.
+enum class FieldPass { All, Plain, Referring };
+
+struct PendingFields {
+    const TypeInfo* type;
+    void* owner;
+    const json* fields;  // object whose keys are field names (extra keys listed in skip)
+    std::string pointer;
+    File* file;
+    bool isComponent;
+    FieldPass pass = FieldPass::All;
+};
+
 // Where a part of a resolved template came from (variants merge their overrides into a copy
 // of the base's objects).
 struct Origin {
@@ -64,21 +83,17 @@ struct File {
     SceneObject* root = nullptr;  // template root or scene container
     std::map<std::string, SceneObject*> ids;
     DataAsset* asset = nullptr;
+    // A template a run has not used yet is built in part (a shell): its root with the root's
+    // components and those of their fields that name nothing inside the template. The fields
+    // that do wait here; the children are built with them when the template is completed.
+    bool shell = false;
+    std::vector<PendingFields> waiting;
 };
 
 // Building read files into the engine a slice at a time (content_build.cpp): data assets,
 // then every file's objects, then their fields, then the whole-file checks, then the scenes'
 // registration. Game thread only.
 class BuildSteps;
-
-struct PendingFields {
-    const TypeInfo* type;
-    void* owner;
-    const json* fields;  // object whose keys are field names (extra keys listed in skip)
-    std::string pointer;
-    File* file;
-    bool isComponent;
-};
 
 }  // namespace content_detail
 
@@ -105,6 +120,11 @@ struct ContentLibrary::Impl {
     // is checked), and what each file checked so far gave.
     std::filesystem::path mediaDir;
     std::map<std::string, std::optional<std::string>> mediaChecked;
+    // Shells by their root (content_shells.cpp), and those a scene names as an object while
+    // its fields load: the game may look into those before it clones them, so they are
+    // completed with the scene.
+    std::map<const SceneObject*, File*> shells;
+    std::set<File*> wantedShells;
 
     // Loading and problems (content.cpp).
     static ContentProblem Place(const File& f, const std::string& pointer, std::string message);
@@ -129,7 +149,11 @@ struct ContentLibrary::Impl {
 
     // Objects, components and fields (content_objects.cpp).
     bool ReadVec(const File& f, const json& v, const std::string& ptr, const std::string& what, int n, float* out);
-    SceneObject* BuildObject(File& f, const json& j, const std::string& ptr, SceneObject* parent);
+    // `shellRoot`: the root of a shell: no children, and the fields of its components that
+    // name something inside the template wait in the file (see File::waiting).
+    SceneObject* BuildObject(File& f, const json& j, const std::string& ptr, SceneObject* parent,
+                             bool shellRoot = false);
+    void BuildChildren(File& f, const json& node, const std::string& ptr, SceneObject* parent);
     void LoadFields(const PendingFields& p);
     void CheckMedia(const File& f, const FieldInfo& field, const json& v, const std::string& ptr);
     Object* ResolveRef(const File& f, const TypeDesc& desc, const std::string& text, const std::string& ptr);
@@ -137,6 +161,15 @@ struct ContentLibrary::Impl {
                    const std::string& name);
     void LoadCallbacks(const File& f, CallbackList& list, const json& v, const std::string& ptr,
                        const std::string& name);
+
+    // Shells (content_shells.cpp).
+    SceneObject* BuildShell(File& f);
+    // Builds the rest of a shell now: its children, then every field still waiting. Whoever
+    // asks runs the content rules of the file afterwards.
+    void Complete(File& f);
+    // A shell completed after its part was built (cloned, or named by a later part): its
+    // content rules run, and problems end the run as a broken part's do.
+    void CompleteLate(File& f);
 };
 
 }  // namespace mk

@@ -68,7 +68,7 @@ bool ContentLibrary::Impl::ReadVec(const File& f, const json& v, const std::stri
 }
 
 SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& node, const std::string& ptr,
-                                               SceneObject* parent) {
+                                               SceneObject* parent, bool shellRoot) {
     const json& j = f.Effective(node);  // a variant's change of the object, or the object
     if (!j.is_object()) {
         Problem(f, ptr, "an object must be a JSON object");
@@ -138,27 +138,41 @@ SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& node, const 
                     if (c["enabled"].is_boolean()) comp->SetEnabled(c["enabled"].get<bool>());
                     else Problem(f, cptr + "/enabled", "'enabled' expects a boolean");
                 }
-                pending.push_back({type, comp, &c, cptr, &f, true});
+                if (shellRoot && content_detail::RefersInside(c)) {
+                    pending.push_back({type, comp, &c, cptr, &f, true, content_detail::FieldPass::Plain});
+                    f.waiting.push_back({type, comp, &c, cptr, &f, true, content_detail::FieldPass::Referring});
+                } else {
+                    pending.push_back({type, comp, &c, cptr, &f, true});
+                }
             }
         }
     }
-    if (const auto kids = node.find("children"); kids != node.end()) {
-        if (!kids->is_array()) Problem(f, ptr + "/children", "'children' expects an array");
-        else
-            for (size_t i = 0; i < kids->size(); ++i)
-                BuildObject(f, (*kids)[i], ptr + "/children/" + std::to_string(i), o);
-    }
+    if (!shellRoot) BuildChildren(f, node, ptr, o);
     return o;
+}
+
+void ContentLibrary::Impl::BuildChildren(File& f, const json& node, const std::string& ptr, SceneObject* parent) {
+    const auto kids = node.find("children");
+    if (kids == node.end()) return;
+    if (!kids->is_array()) {
+        Problem(f, ptr + "/children", "'children' expects an array");
+        return;
+    }
+    for (size_t i = 0; i < kids->size(); ++i) BuildObject(f, (*kids)[i], ptr + "/children/" + std::to_string(i), parent);
 }
 
 void ContentLibrary::Impl::LoadFields(const PendingFields& p) {
     const File& f = *p.file;
+    if (p.pass == content_detail::FieldPass::Referring && !p.fields->is_object()) return;  // said by the Plain pass
     if (!p.fields->is_object()) {
         Problem(f, p.pointer, "'" + p.type->name + "' expects an object of fields");
         return;
     }
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
         if (p.isComponent && (it.key() == "type" || it.key() == "enabled")) continue;
+        if (p.pass != content_detail::FieldPass::All &&
+            content_detail::RefersInside(it.value()) != (p.pass == content_detail::FieldPass::Referring))
+            continue;
         const std::string ptr = p.pointer + "/" + Escape(it.key());
         const FieldInfo* field = p.type->FindField(it.key());
         if (!field) {
@@ -200,7 +214,7 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
     } else {
         const auto hash = text.find('#');
         const std::string path = text.substr(0, hash);
-        const File* other = Find(path);
+        File* other = Find(path);
         if (!other) {
             Problem(f, ptr, "no content file '" + path + "'");
             return nullptr;
@@ -210,6 +224,10 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
         if (other->kind == FileKind::Invalid || other->broken) return nullptr;
         if (hash != std::string::npos) {
             auto it = other->ids.find(text.substr(hash + 1));
+            if (it == other->ids.end() && other->shell) {
+                CompleteLate(*other);  // an object inside a shell is there once it is built in full
+                it = other->ids.find(text.substr(hash + 1));
+            }
             if (it == other->ids.end()) {
                 Problem(f, ptr, "no object with id '" + text.substr(hash + 1) + "' in '" + path + "'");
                 return nullptr;
@@ -224,6 +242,11 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
             return nullptr;
         }
     }
+    // The game may look into a template a scene names as an object before it clones it.
+    if (f.kind == FileKind::Scene && desc.kind == FieldKind::ObjectRef && !shells.empty())
+        if (const auto shell = shells.find(static_cast<const SceneObject*>(dynamic_cast<SceneObject*>(target)));
+            shell != shells.end())
+            wantedShells.insert(shell->second);
     Object* adapted = desc.adapt(target);
     if (!adapted) Problem(f, ptr, "'" + where + "' is not a " + desc.targetTypeName + " (or has none)");
     return adapted;

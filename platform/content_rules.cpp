@@ -44,14 +44,19 @@ void CheckRulesOf(const ContentLibrary& content, std::vector<ContentProblem>& pr
                   const std::set<std::string>* only) {
     std::set<std::string> broken;
     for (const auto& p : problems) broken.insert(p.file);
-    auto run = [&](const std::string& path, const SceneObject* root) {
-        if (!root || (only && !only->count(path))) return;
+    // Files outside `only` are not looked up: a look-up would complete a shell.
+    auto run = [&](const std::string& path, auto root) {
+        if (only && !only->count(path)) return;
+        const SceneObject* object = root(path);
+        if (!object) return;
         for (const std::string& source : content.SourceFiles(path))
             if (broken.count(source)) return;
-        CheckObject(content, path, *root, problems);
+        CheckObject(content, path, *object, problems);
     };
-    for (const std::string& path : content.TemplatePaths()) run(path, content.Template(path));
-    for (const std::string& path : content.ScenePaths()) run(path, content.SceneRoot(path));
+    for (const std::string& path : content.TemplatePaths())
+        run(path, [&](const std::string& p) { return content.Template(p); });
+    for (const std::string& path : content.ScenePaths())
+        run(path, [&](const std::string& p) { return content.SceneRoot(p); });
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ private:
 // One part: read on its own thread, then built on the game thread a slice a frame.
 class StagedReading::PartLoad : public ScenePreparation {
 public:
-    PartLoad(StagedReading& owner, PartRequest request) : owner_(owner) {
+    PartLoad(StagedReading& owner, PartRequest request) : owner_(owner), everything_(request.everything) {
         // The thread owns its request and writes only `part_` and `progress_`; the game
         // thread reads `part_` after joining it.
         reader_ = std::thread([this, request = std::move(request)] {
@@ -112,6 +112,7 @@ private:
         BuildOptions options;
         options.runContentRules = true;
         options.registerScenesDespiteProblems = false;
+        options.deferTemplates = !everything_;
         build_ = std::make_unique<BuildSteps>(lib, std::move(paths), options, before);
     }
 
@@ -128,6 +129,7 @@ private:
     std::thread reader_;
     std::unique_ptr<BuildSteps> build_;
     int filesDue_ = 0;
+    bool everything_ = false;  // validation: every template built in full
     bool finished_ = false;
     std::string failure_;
 };
@@ -192,6 +194,15 @@ void StagedReading::ReadEverythingNow() {
     if (current_ && !current_->finished()) current_->Finish();
     if (broken_) return;
     Start({}, true)->Finish();
+    // Templates earlier parts left in part.
+    while (!lib_.shells.empty()) lib_.CompleteLate(*lib_.shells.begin()->second);
+}
+
+void StagedReading::LateProblems(const std::string& path, size_t found) {
+    lib_.engine->log().Error("content '" + path + "' has " + std::to_string(found) +
+                             " problem(s), found when the game first used it (listed where they were found)");
+    broken_ = true;
+    if (options_.onProblems) options_.onProblems();
 }
 
 }  // namespace mk::content_detail

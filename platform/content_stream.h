@@ -31,6 +31,9 @@ public:
     // The engine's preparer of every announced scene.
     std::shared_ptr<ScenePreparation> Prepare(const std::string& scene);
     void ReadEverythingNow();
+    // A template completed after its part was built found `found` problems: they end the run
+    // as a broken part's do (logged, onProblems, no later load).
+    void LateProblems(const std::string& path, size_t found);
 
 private:
     class PartLoad;

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "platform/callbacks.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
 
@@ -96,6 +97,8 @@ SceneObject* Engine::Clone(SceneObject& original, const vec3& position, const qu
 }
 
 SceneObject* Engine::CloneAt(SceneObject& original, SceneObject* parent, const vec3* position, const quat* rotation) {
+    // A template the content built only in part is built in full before its first copy.
+    if (original.isTemplate_ && content_) content_->CompleteTemplate(original);
     std::map<Object*, Object*> map;
     std::vector<std::pair<Component*, Component*>> pairs;
     SceneObject* copy = CloneTree(original, map, pairs);
