@@ -42,8 +42,10 @@ std::vector<std::string> OpenTiles(Engine& engine, int level) {
                                 : std::vector<game::LevelManager*>{};
     if (managers.empty() || static_cast<size_t>(level) > managers[0]->Levels.size()) return out;
     const game::LevelInfo* info = managers[0]->Levels[static_cast<size_t>(level - 1)].get();
-    if (!info) return out;
-    for (const game::TileInfo* tile : info->object().GetComponentsInChildren<game::TileInfo>(true))
+    // Looked up by its path: a level the run has not played yet is built in full only then.
+    const SceneObject* levelTemplate = info ? content->Template(info->object().contentFile()) : nullptr;
+    if (!levelTemplate) return out;
+    for (const game::TileInfo* tile : levelTemplate->GetComponentsInChildren<game::TileInfo>(true))
         if (tile->object().activeSelf()) out.push_back(tile->object().name());
     return out;
 }
