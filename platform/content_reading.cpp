@@ -1,7 +1,11 @@
 #include "platform/content_reading.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -25,20 +29,33 @@ std::set<std::string> ListContent(const std::filesystem::path& dir) {
 }
 
 bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "the file cannot be read";
-        return false;
-    }
-    // Straight into the text, a block at a time (the size on disk may not be known: a pipe).
+    // Plain POSIX calls: a stream would allocate and fill its own buffer for every small file.
     text.clear();
-    char block[16384];
-    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         why = "the file cannot be read";
         return false;
     }
-    return true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
+    // A block at a time until the end (the size on disk may not be known: a pipe).
+    char block[16384];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n > 0) {
+            text.append(block, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (!ok) why = "the file cannot be read";
+    return ok;
 }
 
 namespace {
@@ -168,10 +185,10 @@ ReadPart ReadContentPart(const PartRequest& request, ReadProgress& progress) {
         for (const std::string& path : request.listing) want(path);
     for (const std::string& path : request.roots) want(path);
 
+    std::string text, why;  // one buffer for every file: its capacity is kept from file to file
     while (!queue.empty() && !progress.stopped()) {
         const std::string path = queue.front();
         queue.pop_front();
-        std::string text, why;
         if (!ReadText(request.dir / path, text, why)) {
             out.problems.push_back({path, "", why});
         } else {

@@ -30,21 +30,13 @@ private:
 
 }  // namespace
 
-// One part: read on its own thread, then built on the game thread a slice a frame.
+// One part: read on its own thread, then built on the game thread a slice a frame. A part
+// whose load is finished at once (a start, validation) is read on the game thread itself:
+// a thread it would only wait for costs its start and a wake-up and saves nothing.
 class StagedReading::PartLoad : public ScenePreparation {
 public:
-    PartLoad(StagedReading& owner, PartRequest request) : owner_(owner), everything_(request.everything) {
-        // The thread owns its request and writes only `part_` and `progress_`; the game
-        // thread reads `part_` after joining it.
-        reader_ = std::thread([this, request = std::move(request)] {
-            try {
-                part_ = ReadContentPart(request, progress_);
-            } catch (const std::exception& e) {
-                part_.problems.push_back({request.dir.string(), "", std::string("reading failed: ") + e.what()});
-            }
-            progress_.Ended();
-        });
-    }
+    PartLoad(StagedReading& owner, PartRequest request)
+        : owner_(owner), request_(std::move(request)), everything_(request_.everything) {}
     ~PartLoad() override {
         progress_.Stop();
         if (reader_.joinable()) reader_.join();
@@ -56,6 +48,12 @@ public:
         if (finished_) return 1.0f;
         const ContentLibrary::StagedOptions& o = owner_.options_;
         if (!build_) {
+            if (!reading_) {
+                // The thread reads only `request_` (left alone from here on) and writes only
+                // `part_` and `progress_`; the game thread reads `part_` after joining it.
+                reading_ = true;
+                reader_ = std::thread([this] { Read(); });
+            }
             ReadProgress::Now now;
             if (o.realTime) {
                 now = progress_.now();
@@ -86,7 +84,13 @@ public:
 
     void Finish() override {
         if (finished_) return;
-        if (!build_) Collect();
+        if (!build_) {
+            if (!reading_) {
+                reading_ = true;
+                Read();
+            }
+            Collect();
+        }
         build_->Step([](size_t) { return true; });
         Complete();
     }
@@ -99,9 +103,18 @@ private:
         return total > 0 ? std::min(1.0f, static_cast<float>(done) / static_cast<float>(total)) : 0.0f;
     }
 
+    void Read() {
+        try {
+            part_ = ReadContentPart(request_, progress_);
+        } catch (const std::exception& e) {
+            part_.problems.push_back({request_.dir.string(), "", std::string("reading failed: ") + e.what()});
+        }
+        progress_.Ended();
+    }
+
     // Game thread: waits for the reader, then takes its files and problems into the library.
     void Collect() {
-        reader_.join();
+        if (reader_.joinable()) reader_.join();
         ContentLibrary::Impl& lib = owner_.lib_;
         const size_t before = lib.problems->size();
         for (ContentProblem& p : part_.problems)
@@ -124,12 +137,14 @@ private:
     }
 
     StagedReading& owner_;
+    const PartRequest request_;
     ReadProgress progress_;
     ReadPart part_;
     std::thread reader_;
     std::unique_ptr<BuildSteps> build_;
     int filesDue_ = 0;
     bool everything_ = false;  // validation: every template built in full
+    bool reading_ = false;     // the reading has begun (on the thread or here)
     bool finished_ = false;
     std::string failure_;
 };
