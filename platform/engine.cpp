@@ -198,6 +198,7 @@ void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
 
 void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
+    ++activationChanges_;
     if (c.framesWork_) {
         frameAdded_.emplace_back(&c);
         frameListDirty_ = true;
@@ -209,6 +210,7 @@ void Engine::Enable(Component& c) {
 
 void Engine::Disable(Component& c) {
     c.enableCalled_ = false;
+    ++activationChanges_;
     GuardedCall(c, "OnDisable", [&] { c.OnDisable(); });
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentDeactivated(c);
 }

@@ -37,6 +37,11 @@ void SortUnique(std::vector<Pair>& v) {
 // and checking it against the object is a walk without allocation or reference counting.
 std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
     std::vector<PhysicsSlot::Receiver>& list = s.receivers;
+    // No component anywhere was switched on or off since the list was checked: it still holds
+    // exactly the owner's active components, in order.
+    const uint64_t at = s.owner->engine().activationChanges();
+    if (s.receiversAt == at) return list;
+    s.receiversAt = at;
     const auto& components = s.owner->components();
     size_t k = 0;
     bool same = true;

@@ -98,6 +98,7 @@ struct PhysicsSlot {
         bool stays;  // Component::handlesTriggerStay() as of its last stay (or the list's making)
     };
     std::vector<Receiver> receivers;
+    uint64_t receiversAt = ~uint64_t{0};  // Engine::activationChanges() when `receivers` was checked
     Ref<Collider> self;  // the collider, for delivery's liveness checks
 };
 

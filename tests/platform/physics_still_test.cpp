@@ -161,11 +161,17 @@ TEST_F(Receivers, EachStepReachesTheComponentsEnabledThen) {
     EXPECT_EQ(first->stays, 2) << "enabled again";
     EXPECT_EQ(second->stays, 2);
 
+    second->SetEnabled(false);  // nothing else changes before the step
+    engine.Frame();
+    EXPECT_EQ(first->stays, 3);
+    EXPECT_EQ(second->stays, 2) << "switched off with nothing else changed";
+    second->SetEnabled(true);
+
     // Replaced between steps: the newcomer hears the next stay, whatever memory it took.
     engine.DestroyImmediate(second);
     auto* third = mover->AddComponent<StayCounter>();
     engine.Frame();
-    EXPECT_EQ(first->stays, 3);
+    EXPECT_EQ(first->stays, 4);
     EXPECT_EQ(third->stays, 1) << "a component made after another was destroyed";
 }
 
