@@ -215,6 +215,7 @@ struct Tween::Impl {
 
 Tween::Tween() = default;
 Tween::~Tween() = default;
+Tween& Tween::operator=(Tween&&) noexcept = default;
 
 Tween& Tween::SetEase(Ease e) {
     ease_ = e;
@@ -307,7 +308,7 @@ TweenManager::TweenManager() = default;
 TweenManager::~TweenManager() = default;
 
 // A tween dropped by Tidy goes to spare_ whole, with its Impl, and the next one started is
-// that object made afresh: every field is set again here, so nothing of the old tween stays.
+// that object made afresh: both are assigned new ones, so nothing of the old tween stays.
 // A turret that turns toward its target on every physics step starts and drops tweens all
 // fight long without asking the heap for either part.
 Tween& TweenManager::Add(TweenKind kind, float duration) {
@@ -318,14 +319,10 @@ Tween& TweenManager::Add(TweenKind kind, float duration) {
     } else {
         t = std::move(spare_.back());
         spare_.pop_back();
-        *t->impl_ = Tween::Impl(kind);
-        t->ease_ = Ease::OutQuad;
-        t->delay_ = 0;
-        t->loops_ = 1;
-        t->loopType_ = LoopType::Restart;
-        t->onComplete_ = nullptr;
-        t->started_ = t->paused_ = t->finished_ = false;
-        t->elapsed_ = 0;
+        std::unique_ptr<Tween::Impl> impl = std::move(t->impl_);
+        *impl = Tween::Impl(kind);
+        *t = Tween();
+        t->impl_ = std::move(impl);
     }
     t->id_ = ++nextId_;
     t->impl_->duration = std::max(0.0f, duration);

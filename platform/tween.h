@@ -69,6 +69,7 @@ private:
 public:
     Tween();
     ~Tween();
+    Tween& operator=(Tween&&) noexcept;  // a spare tween made afresh (TweenManager::Add)
 };
 
 class TweenManager {
