@@ -310,10 +310,6 @@ void PhysicsImpl::Pull() {
     }
 }
 
-}  // namespace mk::detail
-
-namespace mk::detail {
-
 namespace {
 
 // The library derives a kinematic body's velocities from where it was at the last step
