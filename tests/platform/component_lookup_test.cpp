@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/reflect.h"
 #include "support/call_recorder.h"
+#include "support/noting_component.h"
 
 namespace {
 
@@ -18,19 +19,7 @@ mk::testing::CallRecorder g_calls;
 
 Calls Take() { return g_calls.Take(); }
 
-// Writes "object.Type:call" for every lifecycle call it receives.
-class LkBase : public mk::Component {
-public:
-    void OnCreate() override { Note("create"); }
-    void OnEnable() override { Note("enable"); }
-    void OnFirstFrame() override { Note("first"); }
-    void OnFrame() override { Note("frame"); }
-    void OnDisable() override { Note("disable"); }
-    void OnDestroy() override { Note("destroy"); }
-
-protected:
-    void Note(const char* what) { g_calls.Note(object().name() + "." + type().name + ":" + what); }
-};
+using LkBase = mk::testing::NotingComponent<g_calls>;
 
 class LkFirst : public LkBase {
     MK_TYPE(LkFirst)

@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/sequence.h"
 #include "support/call_recorder.h"
+#include "support/noting_component.h"
 #include "platform/reflect.h"
 
 namespace {
@@ -31,19 +32,7 @@ Calls OnlyKind(const Calls& calls, const std::string& kind) {
     return out;
 }
 
-// Writes "object.Type:call" for every lifecycle call it receives.
-class LcBase : public mk::Component {
-public:
-    void OnCreate() override { Note("create"); }
-    void OnEnable() override { Note("enable"); }
-    void OnFirstFrame() override { Note("first"); }
-    void OnFrame() override { Note("frame"); }
-    void OnDisable() override { Note("disable"); }
-    void OnDestroy() override { Note("destroy"); }
-
-protected:
-    void Note(const char* what) { g_calls.Note(object().name() + "." + type().name + ":" + what); }
-};
+using LcBase = mk::testing::NotingComponent<g_calls>;
 
 class LcFirst : public LcBase {
     MK_TYPE(LcFirst)
