@@ -7,8 +7,12 @@
 //                      spawned and waited for (dynamic loader, store, content, first frame,
 //                      report and exit): /0 a new player (a fresh data folder every time, whose
 //                      store is made and filled, a synced write per key), /1 a returning one
-//                      (the same folder again). The binary is the build's app/mergekeep beside
-//                      this benchmark's folder, or MK_GAME_BINARY.
+//                      (the same folder again). The time is spawn to exit; first_frame_ms is
+//                      spawn to the moment the first line of the game's report arrives on its
+//                      standard output through a pipe (the report follows the one frame run, so
+//                      this is the start to the first frame plus writing the report), and
+//                      exit_ms what follows it until the process has ended. The binary is the
+//                      build's app/mergekeep beside this benchmark's folder, or MK_GAME_BINARY.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -76,24 +82,54 @@ fs::path GameBinary() {
     return self.parent_path().parent_path() / "app" / "mergekeep";
 }
 
-// Runs the game once with its output thrown away; its exit status (-1: it could not start).
-int RunGame(const fs::path& binary, const fs::path& dataDir) {
+struct GameRun {
+    int status = -1;  // the exit status; -1: it could not start or did not exit
+    double firstLineMs = 0;  // spawn to the first line on its standard output
+    double exitMs = 0;       // spawn to its end
+};
+
+// Runs the game once, its standard output read through a pipe (and thrown away) and its errors
+// thrown away.
+GameRun RunGame(const fs::path& binary, const fs::path& dataDir) {
     const std::vector<std::string> args = {binary.string(), "run",     "--headless",     "--frames",
                                            "1",             "--data-dir", dataDir.string()};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    GameRun run;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const auto start = Clock::now();
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    bool lineSeen = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (!lineSeen && std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr) {
+            run.firstLineMs = Milliseconds(start, Clock::now());
+            lineSeen = true;
+        }
+    }
+    close(out[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool waited = waitpid(pid, &status, 0) == pid;
+    run.exitMs = Milliseconds(start, Clock::now());
+    if (!lineSeen) run.firstLineMs = run.exitMs;
+    if (waited && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
 }
 
 void BM_StartProcess(benchmark::State& state) {
@@ -105,21 +141,29 @@ void BM_StartProcess(benchmark::State& state) {
     const bool returning = state.range(0) == 1;
     const fs::path root = fs::temp_directory_path() / ("mk_start_bench_" + std::to_string(getpid()));
     fs::create_directories(root / "0");
-    if (returning && RunGame(binary, root / "0") != 0) {
+    if (returning && RunGame(binary, root / "0").status != 0) {
         state.SkipWithError("the game does not run");
         return;
     }
-    int run = 0;
+    int runs = 0;
+    double firstLine = 0, exit = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path dataDir = root / std::to_string(returning ? 0 : run++);
+        const fs::path dataDir = root / std::to_string(returning ? 0 : runs);
         fs::create_directories(dataDir);
         state.ResumeTiming();
-        const int status = RunGame(binary, dataDir);
-        if (status != 0) {
-            state.SkipWithError(("the game exited with " + std::to_string(status)).c_str());
+        const GameRun run = RunGame(binary, dataDir);
+        if (run.status != 0) {
+            state.SkipWithError(("the game exited with " + std::to_string(run.status)).c_str());
             break;
         }
+        ++runs;
+        firstLine += run.firstLineMs;
+        exit += run.exitMs - run.firstLineMs;
+    }
+    if (runs > 0) {
+        state.counters["first_frame_ms"] = firstLine / runs;
+        state.counters["exit_ms"] = exit / runs;
     }
     std::error_code ec;
     fs::remove_all(root, ec);
