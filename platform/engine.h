@@ -281,6 +281,17 @@ private:
     SceneObject* NewObject(const std::string& name, SceneObject* parent, bool asTemplate);
     // Both forms of Clone: a copy under `parent`, placed in the world where given.
     SceneObject* CloneAt(SceneObject& original, SceneObject* parent, const vec3* position, const quat* rotation);
+    // What a clone made, for its second half (fields copied, references redirected): every
+    // original with its copy (sorted by original before the look-ups), the component pairs in
+    // the order they were made, and the new objects. Kept between clones for its capacity.
+    struct CloneWork {
+        std::vector<std::pair<Object*, Object*>> copies;
+        std::vector<std::pair<Component*, Component*>> components;
+        std::vector<SceneObject*> objects;
+    };
+    SceneObject* CloneTree(SceneObject& original, CloneWork& work);
+    void FinishClones(std::span<SceneObject* const> roots, CloneWork& work);
+    // The same for the scene switch, which clones several roots into one map.
     SceneObject* CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
                            std::vector<std::pair<Component*, Component*>>& pairs);
     void FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
@@ -342,6 +353,7 @@ private:
     };
     ScratchPool<SceneObject*> objectScratch_;
     ScratchPool<Ref<Component>> componentScratch_;
+    std::vector<CloneWork> cloneScratch_;  // a clone may start another from an OnEnable: one each
     size_t emptySlots_ = 0;  // null slots in objects_ since the last compaction
 
     std::vector<std::unique_ptr<RunningSequence>> sequences_;

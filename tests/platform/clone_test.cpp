@@ -56,10 +56,24 @@ void ClHolder::Reflect(mk::TypeBuilder<ClHolder>& b) {
         .Field("links", &ClHolder::links);
 }
 
+// Clones `spawn` from its OnEnable, once: a clone made while another clone is being switched on.
+class ClSpawner : public mk::Component {
+    MK_TYPE(ClSpawner)
+public:
+    mk::Ref<mk::SceneObject> spawn;
+    mk::SceneObject* spawned = nullptr;  // not reflected: each copy starts without one
+
+    void OnEnable() override {
+        if (spawn && !spawned) spawned = engine().Clone(*spawn);
+    }
+};
+void ClSpawner::Reflect(mk::TypeBuilder<ClSpawner>& b) { b.Field("spawn", &ClSpawner::spawn); }
+
 class Clone : public ::testing::Test {
 protected:
     void SetUp() override {
         mk::RegisterComponent<ClHolder>();
+        mk::RegisterComponent<ClSpawner>();
         g_calls.clear();
     }
     void TearDown() override { g_calls.clear(); }
@@ -251,6 +265,46 @@ TEST_F(Clone, PlacedCloneUnderAParentGetsTheWorldPoseAsked) {
 
     mk::SceneObject* plain = engine.Clone(*prefab, parent);
     ExpectVec(plain->transform().localPosition(), {9, 9, 9});  // local pose kept under the parent
+}
+
+// Every copy's references lead into that copy: the second clone of a template, and a clone
+// made from an OnEnable while the outer copy is being switched on, never point at another copy.
+TEST_F(Clone, ReferencesLeadIntoTheirOwnCopyInRepeatedAndNestedClones) {
+    mk::SceneObject* inner = engine.CreateTemplateObject("Inner");
+    mk::SceneObject* innerPart = engine.CreateTemplateObject("InnerPart", inner);
+    inner->AddComponent<ClHolder>()->target = innerPart;
+    mk::SceneObject* outer = engine.CreateTemplateObject("Outer");
+    mk::SceneObject* outerPart = engine.CreateTemplateObject("OuterPart", outer);
+    outer->AddComponent<ClSpawner>()->spawn = inner;
+    auto* partHolder = outerPart->AddComponent<ClHolder>();
+    partHolder->target = outer;
+    partHolder->peer = partHolder;
+
+    struct Copy {
+        mk::SceneObject* outer;
+        mk::SceneObject* inner;
+    };
+    std::vector<Copy> copies;
+    for (int i = 0; i < 3; ++i) {
+        mk::SceneObject* o = engine.Clone(*outer);
+        copies.push_back({o, o->GetComponent<ClSpawner>()->spawned});
+    }
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        const Copy& c = copies[i];
+        ASSERT_NE(c.inner, nullptr);
+        EXPECT_NE(c.inner, inner);
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(c.inner, copies[j].inner);
+        EXPECT_EQ(c.outer->GetComponent<ClSpawner>()->spawn.get(), inner);  // outside the copy: kept
+        mk::SceneObject& part = c.outer->transform().GetChild(0)->object();
+        auto* holder = part.GetComponent<ClHolder>();
+        EXPECT_EQ(holder->target.get(), c.outer);
+        EXPECT_EQ(holder->peer.get(), holder);
+        EXPECT_EQ(c.inner->GetComponent<ClHolder>()->target.get(), &c.inner->transform().GetChild(0)->object());
+        EXPECT_TRUE(c.inner->activeInHierarchy());
+    }
+    EXPECT_EQ(partHolder->target.get(), outer);
+    EXPECT_EQ(inner->GetComponent<ClHolder>()->target.get(), innerPart);
 }
 
 }  // namespace
