@@ -92,38 +92,43 @@ void PhysicsImpl::MarkObjectDirty(SceneObject& o) {
 // ---- the step -----------------------------------------------------------------------------
 
 void PhysicsImpl::Step(float dt) {
-    SyncAll();
-    for (auto& s : slots)
-        if (s->desc.kind == BodyKind::Dynamic) s->stepVelocity = s->body->getLinearVelocity();
-    NoteMoves();
+    SyncAll(true);  // with NoteMove for each slot: one pass over the colliders before the step
     world.stepSimulation(dt, 0);  // exactly one step of dt
     Pull();
     Gather();
     Deliver();
 }
 
-// Compares each body that is not simulated with what the last step saw of it. Only the body
-// itself is read (its pose, its shape's scaling and margin), so whoever wrote a pose or resized
-// a shape since, through any path, is seen; a rebuilt body starts unseen.
-void PhysicsImpl::NoteMoves() {
-    for (auto& sp : slots) {
-        PhysicsSlot& s = *sp;
-        if (s.desc.kind == BodyKind::Dynamic) {
-            s.moved = true;
-            continue;
-        }
-        if (!s.body) continue;
-        const btRigidBody& b = *s.body;
-        const btCollisionShape& shape = *b.getCollisionShape();
-        const bool same = s.seen && b.getWorldTransform() == s.seenPose &&
-                          shape.getLocalScaling() == s.seenScaling && shape.getMargin() == s.seenMargin;
-        s.moved = !same;
-        if (same) continue;
-        s.seenPose = b.getWorldTransform();
-        s.seenScaling = shape.getLocalScaling();
-        s.seenMargin = shape.getMargin();
-        s.seen = true;
+// Runs in the sync's pass, after the slot's own sync: nothing writes a pose between there and
+// the step. A body that is not simulated is compared with what the last step saw of it (its
+// pose, its shape's scaling and margin, read from the body), so whoever wrote a pose or resized
+// a shape since, through any path, is seen; a rebuilt body starts unseen. While neither the
+// slot's version nor the body's update revision moved, nothing wrote it (PhysicsSlot::seenVersion)
+// and it is not read again.
+void PhysicsImpl::NoteMove(PhysicsSlot& s) {
+    if (s.desc.kind == BodyKind::Dynamic) {
+        s.stepVelocity = s.body->getLinearVelocity();
+        s.moved = true;
+        simulated.push_back(&s);
+        return;
     }
+    if (!s.body) return;
+    const btRigidBody& b = *s.body;
+    if (s.seen && s.version == s.seenVersion && b.getUpdateRevisionInternal() == s.seenRevision) {
+        s.moved = false;
+        return;
+    }
+    s.seenVersion = s.version;
+    s.seenRevision = b.getUpdateRevisionInternal();
+    const btCollisionShape& shape = *b.getCollisionShape();
+    const bool same = s.seen && b.getWorldTransform() == s.seenPose && shape.getLocalScaling() == s.seenScaling &&
+                      shape.getMargin() == s.seenMargin;
+    s.moved = !same;
+    if (same) return;
+    s.seenPose = b.getWorldTransform();
+    s.seenScaling = shape.getLocalScaling();
+    s.seenMargin = shape.getMargin();
+    s.seen = true;
 }
 
 // The library's pass refreshes every awake object's box. A body that is not simulated and did

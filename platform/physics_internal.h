@@ -74,6 +74,12 @@ struct PhysicsSlot {
     btTransform seenPose;
     btVector3 seenScaling{0, 0, 0};
     btScalar seenMargin = 0;
+    // The signs of a write since then, which spare reading the pose while neither changed: every
+    // write of a body's pose or shape here takes the transform's new version into `version`
+    // (SyncPose, Place) and goes through the body's setters, which count its update revision
+    // (a rescale is followed by its pose); a new body starts unseen (Build).
+    uint64_t seenVersion = 0;
+    int seenRevision = 0;
     bool seen = false;     // false for a new body: it counts as moved
     bool moved = true;     // this step: its pose or shape differs from what the last step saw
     bool boxFromAdd = true;  // the box the world made when adding the body (without the contact gap)
@@ -163,6 +169,7 @@ struct PhysicsImpl {
     bool filtersDirty = false;
     std::vector<std::unique_ptr<PhysicsSlot>> slots;
     std::vector<PhysicsSlot*> unbuilt;  // registered since the last full sync (may hold dead ones)
+    std::vector<PhysicsSlot*> simulated;  // the step's dynamic slots (NoteMove), which Pull writes back
     std::vector<std::unique_ptr<PhysicsSlot>> forgotten;  // dead slots the pair lists may still name
     // Transform::latestStamp() when every collider's pose was last brought into the world:
     // while it has not moved, no transform changed and the pose pass is skipped.
@@ -194,8 +201,9 @@ struct PhysicsImpl {
     static void MarkObjectDirty(SceneObject& o);
     // One physics step: sync, simulate, pull, gather, deliver.
     void Step(float dt);
-    // Before a step: which bodies moved since the last one (PhysicsSlot::moved).
-    void NoteMoves();
+    // Before a step, in the sync's pass: whether the body moved since the last step
+    // (PhysicsSlot::moved), a simulated body's velocity going in, and the list Pull reads.
+    void NoteMove(PhysicsSlot& s);
     // The pair pass of a step: a pair whose two bodies did not move keeps the contacts it had.
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                              const btDispatcherInfo& info);
@@ -209,7 +217,7 @@ struct PhysicsImpl {
     void SyncPose(PhysicsSlot& s);
     void Sync(PhysicsSlot& s, bool posesMayHaveMoved = true);
     void ApplyFilterChanges();
-    void SyncAll();
+    void SyncAll(bool forStep = false);  // forStep: NoteMove for each slot as well
     void SyncNew();
     void SyncForQuery();
     void Pull();

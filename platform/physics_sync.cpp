@@ -256,11 +256,15 @@ void PhysicsImpl::ApplyFilterChanges() {
 
 // Before a step and on SyncTransforms(): every collider's fields, and the poses of those
 // whose transform version moved.
-void PhysicsImpl::SyncAll() {
+void PhysicsImpl::SyncAll(bool forStep) {
     ApplyFilterChanges();
     const uint64_t stamp = Transform::latestStamp();
     const bool moved = stamp != posesSyncedAt;
-    for (auto& s : slots) Sync(*s, moved);
+    if (forStep) simulated.clear();
+    for (auto& s : slots) {
+        Sync(*s, moved);
+        if (forStep) NoteMove(*s);
+    }
     unbuilt.clear();
     posesSyncedAt = stamp;
     FreeForgotten();
@@ -288,11 +292,11 @@ void PhysicsImpl::SyncForQuery() {
     posesSyncedAt = stamp;
 }
 
-// Simulated bodies write their pose and velocity back to their objects.
+// Simulated bodies write their pose and velocity back to their objects: those the step's
+// sync pass listed, in slot order (no game code runs inside the step to add or drop one).
 void PhysicsImpl::Pull() {
-    for (auto& sp : slots) {
+    for (PhysicsSlot* sp : simulated) {
         PhysicsSlot& s = *sp;
-        if (s.desc.kind != BodyKind::Dynamic) continue;
         btRigidBody& b = *s.body;
         const bool active = b.isActive();
         if (active || s.wasActive) {
@@ -308,6 +312,7 @@ void PhysicsImpl::Pull() {
             s.lastVelocity = rb->velocity;
         }
     }
+    simulated.clear();  // a slot may be forgotten before the next step
 }
 
 namespace {
