@@ -21,7 +21,7 @@ constexpr int kMoveIterations = 4;
 // wholly below the capsule (the ground under a walk): only an upward face could meet it there,
 // and such a face is one the capsule moves along, never into. Spheres and upright capsules
 // that stay clear of the capsule's path (seen from above) are left out before the exact test:
-// it could not find them.
+// it could not find them (physics_ground.h).
 struct Sweep : btCollisionWorld::ConvexResultCallback {
     const PhysicsSlot* self;
     const PhysicsImpl* impl;
@@ -36,10 +36,11 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
         : self(s), impl(i), direction(dir), bottom(low), from(a), to(b), radius(r) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const PhysicsSlot* other = SlotOf(proxy);
-        if (!other || other->desc.trigger) return false;
+        // Its own capsule is among the solids of its layer on every sweep.
+        if (!other || other == self || other->desc.trigger) return false;
         if (!impl->LayersMeet(self->desc.layer, other->desc.layer)) return false;
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (BelowTheCapsule(o) || ClearOfThePath(o)) return false;
+        if (BelowTheCapsule(o) || ClearOfThePath(radius, from, to, *o)) return false;
         // Its own colliders (weapons, ragdoll bones on child objects) never block it.
         return !other->owner->transform().IsChildOf(&self->owner->transform());
     }
@@ -48,40 +49,6 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
         btVector3 low, high;
         o->getCollisionShape()->getAabb(o->getWorldTransform(), low, high);
         return high.y() < bottom - kGap;
-    }
-    // Every point of the upright capsule lies within its radius of its axis, so seen from
-    // above it never leaves the band of that radius around the path of its centre; a sphere,
-    // or a capsule standing upright, never leaves the disc of its radius around its centre.
-    // When band and disc stay apart by more than kClearance (ten times the gap at which the
-    // exact test counts a touch), the two never touch.
-    bool ClearOfThePath(const btCollisionObject* o) const {
-        constexpr btScalar kClearance = 0.01f;
-        const btCollisionShape* shape = o->getCollisionShape();
-        const btTransform& pose = o->getWorldTransform();
-        btScalar otherRadius = 0;
-        if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-            otherRadius = static_cast<const btSphereShape*>(shape)->getRadius();
-        } else if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
-            const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            const btMatrix3x3& basis = pose.getBasis();
-            const bool upright = capsule->getUpAxis() == 1 && basis[0][1] == 0 && basis[2][1] == 0;
-            if (!upright) return false;
-            otherRadius = capsule->getRadius();
-        } else {
-            return false;
-        }
-        const btScalar reach = radius + otherRadius + kClearance;
-        return FlatDistanceToPath2(pose.getOrigin()) > reach * reach;
-    }
-    // The square of the distance, seen from above, from `p` to the path of the centre.
-    btScalar FlatDistanceToPath2(const btVector3& p) const {
-        const btScalar px = p.x() - from.x(), pz = p.z() - from.z();
-        const btScalar dx = to.x() - from.x(), dz = to.z() - from.z();
-        const btScalar len2 = dx * dx + dz * dz;
-        btScalar t = len2 > 0 ? (px * dx + pz * dz) / len2 : 0;
-        t = std::clamp(t, btScalar(0), btScalar(1));
-        const btScalar ex = px - t * dx, ez = pz - t * dz;
-        return ex * ex + ez * ez;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const btVector3 n = normalInWorldSpace
@@ -100,19 +67,15 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
 bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction,
                                vec3& normal) const {
     const btVector3 dir = ToBt(glm::normalize(to - from));
+    const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
+    btVector3 shapeLow, shapeHigh;
+    shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     float bottom = -std::numeric_limits<float>::infinity();
-    if (dir.y() >= 0) {
-        btVector3 low, high;
-        s.shape->getAabb(btTransform::getIdentity(), low, high);
-        bottom = std::min(from.y, to.y) + low.y();
-    }
+    if (dir.y() >= 0) bottom = std::min(from.y, to.y) + shapeLow.y();
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(to));
     const btScalar radius = static_cast<const btCapsuleShape&>(*s.shape).getRadius();
     Sweep cb(&s, this, dir, bottom, a.getOrigin(), b.getOrigin(), radius);
-    const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
-    btVector3 shapeLow, shapeHigh;
-    shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders of
     // the layers it meets are looked at, and only those the filter keeps are swept against,
     // in the order the world's own sweep would take them (of two hits at one distance, the
