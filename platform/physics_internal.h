@@ -158,7 +158,17 @@ struct PhysicsImpl {
         }
     };
 
-    btDefaultCollisionConfiguration config;
+    // The library fills its pools of contact manifolds and pair algorithms in full when the
+    // world is made (4096 of each by default: about 4.4 MB written page by page before the first
+    // frame). A full pool hands out heap blocks instead, which changes no result, so the pools
+    // are sized for a large fight's live pairs rather than the library's default.
+    static btDefaultCollisionConstructionInfo CollisionPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{CollisionPools()};
     btCollisionDispatcher dispatcher{&config};
     SolidsBroadphase broadphase;  // also files the solid colliders by layer, for sweeps
     btSequentialImpulseConstraintSolver solver;
