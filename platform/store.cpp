@@ -154,7 +154,10 @@ struct KeyValueStore::Backend {
             return false;
         }
         if (hasTable && !Load(reason)) return false;
-        if (!SetDurability(reason) || !Exec(kCreateTable, reason) || !ProbeWrite(reason)) return false;
+        if (!SetJournalMode(reason)) return false;
+        // A new store's first real write is making its table; a store that has one is probed.
+        if (hasTable && !ProbeWrite(reason)) return false;
+        if (!SetDurability(reason) || !Exec(kCreateTable, reason)) return false;
         if (!put.Prepare(db, "INSERT OR REPLACE INTO kv(key, kind, ival, sval) VALUES(?1, ?2, ?3, ?4)") ||
             !remove.Prepare(db, "DELETE FROM kv WHERE key = ?1") ||
             !removeAll.Prepare(db, "DELETE FROM kv")) {
@@ -166,8 +169,14 @@ struct KeyValueStore::Backend {
 
     // One real write that changes nothing (the header's user version set to what it is), so a
     // store that could be read but not written (its folder read-only, another process holding
-    // it) is refused now, not at the player's first purchase.
+    // it) is refused now, not at the player's first purchase. It makes and deletes the journal
+    // and rewrites the first page as every commit does, but without waiting for the disk
+    // (synchronous=OFF until SetDurability; each wait is milliseconds of a start): the page it
+    // rewrites differs from what the store holds only in the header's change counters, all in
+    // the file's first sector, so whether or not it reaches the disk before a power cut, the
+    // file holds the same store. A player's writes come after SetDurability and wait in full.
     bool ProbeWrite(std::string& reason) {
+        if (!Exec("PRAGMA synchronous=OFF", reason)) return false;
         Statement version;
         if (!version.Prepare(db, "PRAGMA user_version") || sqlite3_step(version.get()) != SQLITE_ROW) {
             reason = Failed();
@@ -257,11 +266,8 @@ struct KeyValueStore::Backend {
         return true;
     }
 
-    // A rollback journal that is deleted to commit, with the folder synced after the delete
-    // (synchronous=EXTRA): a commit that returned survives a power cut right after it. FULL
-    // alone syncs the journal and the database but not the folder, so the deleted journal
-    // could come back and roll the commit back.
-    bool SetDurability(std::string& reason) {
+    // A rollback journal that is deleted to commit.
+    bool SetJournalMode(std::string& reason) {
         Statement mode;
         if (!mode.Prepare(db, "PRAGMA journal_mode=DELETE") ||
             sqlite3_step(mode.get()) != SQLITE_ROW) {
@@ -272,7 +278,14 @@ struct KeyValueStore::Backend {
             reason = "its journal mode cannot be set";
             return false;
         }
-        mode.Reset();
+        return true;
+    }
+
+    // Every commit from here on waits for the disk, the folder synced after the journal's
+    // delete (synchronous=EXTRA): a commit that returned survives a power cut right after it.
+    // FULL alone syncs the journal and the database but not the folder, so the deleted journal
+    // could come back and roll the commit back.
+    bool SetDurability(std::string& reason) {
         if (!Exec("PRAGMA synchronous=EXTRA", reason)) return false;
         Statement check;
         if (!check.Prepare(db, "PRAGMA synchronous") || sqlite3_step(check.get()) != SQLITE_ROW ||
