@@ -1,5 +1,6 @@
 #include "platform/content_parse.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -31,8 +32,13 @@ public:
     bool start_array(std::size_t) override { return Open(json::array()); }
     bool end_object() override { return Close(); }
     bool end_array() override { return Close(); }
+    // The member is made as soon as its key is known, with the key moved in; its value is
+    // written into it when it comes. A key given twice keeps its place, and the last value wins.
     bool key(string_t& k) override {
-        open_.back().key = k;
+        Frame& object = open_.back();
+        auto [member, fresh] = object.node->get_ref<json::object_t&>().try_emplace(std::move(k));
+        object.key = &member->first;
+        object.slot = &member->second;
         return true;
     }
 
@@ -54,8 +60,9 @@ public:
 private:
     struct Frame {
         json* node;
-        std::size_t next = 0;  // arrays: the index the next element takes
-        std::string key;       // objects: the key of the value being read
+        std::size_t next = 0;              // arrays: the index the next element takes
+        const std::string* key = nullptr;  // objects: the key of the value being read
+        json* slot = nullptr;              // objects: the member that value goes into
     };
 
     // The JSON pointer of the value the parse is about to hand over.
@@ -63,7 +70,7 @@ private:
         std::string out;
         for (const Frame& o : open_) {
             out += '/';
-            out += o.node->is_array() ? std::to_string(o.next) : EscapePointerToken(o.key);
+            out += o.node->is_array() ? std::to_string(o.next) : EscapePointerToken(o.key ? *o.key : std::string());
         }
         return out;
     }
@@ -78,9 +85,8 @@ private:
             parent.node->push_back(std::move(value));
             return &parent.node->back();
         }
-        json& slot = (*parent.node)[parent.key];
-        slot = std::move(value);
-        return &slot;
+        *parent.slot = std::move(value);
+        return parent.slot;
     }
 
     bool Put(json&& value) {
@@ -98,7 +104,7 @@ private:
         // The open containers' nodes stay put: a parent gains no other element while its
         // child is open, so the pointers on the stack remain valid.
         json* node = Place(std::move(container));
-        open_.push_back(Frame{node, 0, {}});
+        open_.push_back(Frame{node});
         return true;
     }
 
@@ -112,9 +118,49 @@ private:
     std::vector<Frame> open_;
 };
 
-}  // namespace
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-std::optional<ParseFailure> ParseContentText(const std::string& text, json& out) {
+// A byte that is a token of its own or the edge of a string: no token can run into it.
+bool EndsAToken(char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+}
+
+// The text with the white space between its tokens cut: a run next to a brace, bracket, comma,
+// colon or string goes, any other (between two numbers or words, which it keeps apart) becomes
+// one space, and strings are copied as they are (escapes included). The tokens are the same,
+// so a valid text gives the same document and a broken one stays broken. Content files are
+// written indented, most of their bytes are such white space, and the library's lexer takes
+// every byte through its full bookkeeping (position, the token's text for messages).
+void CompactInto(const std::string& text, std::string& out) {
+    out.resize(text.size());  // never longer than the text
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    char* to = out.data();
+    char last = '{';  // as if after an opening brace: white space at the start goes
+    while (in < end) {
+        const char c = *in;
+        if (c == '"') {
+            const char* close = in + 1;
+            while (close < end && *close != '"') close += (*close == '\\' && close + 1 < end) ? 2 : 1;
+            if (close < end) ++close;  // past the closing quote
+            to = std::copy(in, close, to);
+            in = close;
+            last = '"';
+        } else if (IsJsonSpace(c)) {
+            const char* next = in + 1;
+            while (next < end && IsJsonSpace(*next)) ++next;
+            if (next < end && !EndsAToken(last) && !EndsAToken(*next)) *to++ = ' ';
+            in = next;
+        } else {
+            *to++ = c;
+            last = c;
+            ++in;
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+std::optional<ParseFailure> Parse(const std::string& text, json& out) {
     out = nullptr;
     BoundedBuilder builder(out);
     const bool ok = json::sax_parse(text, &builder);
@@ -122,6 +168,17 @@ std::optional<ParseFailure> ParseContentText(const std::string& text, json& out)
     out = nullptr;  // a half-built document is never used
     if (builder.failure) return builder.failure;
     return ParseFailure{"", "not valid JSON"};
+}
+
+}  // namespace
+
+std::optional<ParseFailure> ParseContentText(const std::string& text, json& out) {
+    std::string compact;
+    CompactInto(text, compact);
+    if (!Parse(compact, out)) return std::nullopt;
+    // A broken text is parsed again as written, so the failure names the file's own line and
+    // column.
+    return Parse(text, out);
 }
 
 }  // namespace mk::content_detail
