@@ -53,16 +53,26 @@ void TurretShooter::OnTriggerStay(Collider& other) {
     if (!IsEnemy(other)) return;
     TowerInfo* record = towerRecord();
     // The oldest contact is the target, whichever enemy this callback is about.
-    if (record && !record->enemiesInContact.empty() && record->enemiesInContact[0])
-        target = record->enemiesInContact[0].get();
-    if (!target) return;
-    const vec3 aim = target->transform().position();
+    if (record && !record->enemiesInContact.empty())
+        if (SceneObject* oldest = record->enemiesInContact[0].get(); oldest && target.get() != oldest) target = oldest;
+    SceneObject* aimed = target.get();
+    if (!aimed) return;
+    const vec3 aim = aimed->transform().position();
     if (SceneObject* part = turnedPart()) TurnLevelToward(*part, aim);
-    if (SceneObject* spawn = missileSpawnPosition.get()) {
-        // A target on the launch point itself gives no direction; the aim stays as it was.
-        const vec3 d = aim - spawn->transform().position();
-        if (glm::dot(d, d) > 1e-12f) spawn->transform().LookAt(aim);
-    }
+    if (SceneObject* spawn = missileSpawnPosition.get()) AimLaunchPoint(*spawn, aim);
+}
+
+void TurretShooter::AimLaunchPoint(SceneObject& spawn, const vec3& aim) {
+    Transform& t = spawn.transform();
+    if (aimed_ && aimedSpawn_ == &spawn && aimedAt_ == aim && aimedVersion_ == t.version()) return;
+    // A target on the launch point itself gives no direction; the aim stays as it was.
+    const vec3 d = aim - t.position();
+    if (!(glm::dot(d, d) > 1e-12f)) return;
+    t.LookAt(aim);
+    aimed_ = true;
+    aimedSpawn_ = &spawn;
+    aimedAt_ = aim;
+    aimedVersion_ = t.version();
 }
 
 void TurretShooter::OnFrame() {

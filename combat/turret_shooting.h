@@ -35,6 +35,17 @@ protected:
 
     template <class T>
     static void ReflectTurret(TypeBuilder<T>& b);
+
+private:
+    // Turns the launch point to face `aim`, unless its last turn faced the same point from a
+    // transform no write has touched since (its version as the turn left it, which takes every
+    // write to it or an ancestor): the turn depends on nothing else, so it would write the very
+    // same rotation again.
+    void AimLaunchPoint(SceneObject& spawn, const vec3& aim);
+    bool aimed_ = false;
+    const SceneObject* aimedSpawn_ = nullptr;
+    vec3 aimedAt_{0.0f};
+    uint64_t aimedVersion_ = 0;
 };
 
 class TowerShootingHandler : public TurretShooter {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "combat/combat_scene.h"
@@ -114,6 +115,39 @@ TEST_F(TurretTest, TheOldestContactIsTheTargetAndTheMuzzlePointsAtIt) {
     record->enemiesInContact.erase(record->enemiesInContact.begin());
     shooter->OnTriggerStay(*newer->GetComponent<Collider>());
     EXPECT_EQ(shooter->target.get(), newer);
+}
+
+// Whatever moved between two stays (the target, the tower under the muzzle, the muzzle itself),
+// the second stay points the muzzle at the target again; with nothing moved it stays on it.
+TEST_F(TurretTest, EveryStayPointsTheMuzzleAtTheTargetWhateverMovedBetween) {
+    using Move = std::function<void(SceneObject& tower, SceneObject& muzzle, SceneObject& target)>;
+    struct Case {
+        const char* what;
+        Move move;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](SceneObject&, SceneObject&, SceneObject&) {}},
+        {"the target walked", [](SceneObject&, SceneObject&, SceneObject& t) { t.transform().SetPosition({3, 0, 5}); }},
+        {"the tower turned", [](SceneObject& tower, SceneObject&, SceneObject&) { tower.transform().SetEulerAngles({0, 70, 0}); }},
+        {"the tower moved", [](SceneObject& tower, SceneObject&, SceneObject&) { tower.transform().SetPosition({-2, 0, 1}); }},
+        {"the muzzle was turned away",
+         [](SceneObject&, SceneObject& m, SceneObject&) { m.transform().SetRotation(QuatFromEuler({0, 180, 0})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArcherShootingHandler* shooter = Armed<ArcherShootingHandler>(5.0f);
+        SceneObject& muzzle = *shooter->missileSpawnPosition;
+        Collider& contact = *enemy->GetComponent<Collider>();
+        auto facesTarget = [&] {
+            const vec3 toTarget = glm::normalize(enemy->transform().position() - muzzle.transform().position());
+            return glm::dot(muzzle.transform().forward(), toTarget);
+        };
+        shooter->OnTriggerStay(contact);
+        ASSERT_GT(facesTarget(), 0.9999f);
+        c.move(muzzle.transform().root()->object(), muzzle, *enemy);
+        shooter->OnTriggerStay(contact);
+        EXPECT_GT(facesTarget(), 0.9999f);
+    }
 }
 
 TEST_F(TurretTest, ThePoolIsFilledOnceAndTakenFromItsLowestFreeIndex) {
