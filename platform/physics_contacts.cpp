@@ -2,6 +2,7 @@
 // compares them with the last step's to make trigger enter / stay / leave and collision
 // events, and delivers those to the components of both objects.
 #include <algorithm>
+#include <span>
 
 #include "platform/physics_internal.h"
 
@@ -35,11 +36,11 @@ void SortUnique(std::vector<Pair>& v) {
 
 // The slot's receivers, brought up to date with its object: the list is kept between steps,
 // and checking it against the object is a walk without allocation or reference counting.
-std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
+// `at` is the engine's activationChanges() now.
+std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s, uint64_t at) {
     std::vector<PhysicsSlot::Receiver>& list = s.receivers;
     // No component anywhere was switched on or off since the list was checked: it still holds
     // exactly the owner's active components, in order.
-    const uint64_t at = s.owner->engine().activationChanges();
     if (s.receiversAt == at) return list;
     s.receiversAt = at;
     const auto& components = s.owner->components();
@@ -68,6 +69,18 @@ void Send(Component& to, const Event& e, Collider& other, const Collision* colli
         case EventType::Leave: GuardedCall(to, "OnTriggerLeave", [&] { to.OnTriggerLeave(other); }); break;
         case EventType::Collision: GuardedCall(to, "OnCollision", [&] { to.OnCollision(*collision); }); break;
     }
+}
+
+// What one side of a collision event hears, into `out` (its contact storage reused).
+void FillCollision(const Event& e, std::span<const ContactPoint> points, Collider& other, bool towardA,
+                   Collision& out) {
+    out.collider = &other;
+    out.object = &other.object();
+    const float sign = towardA ? 1.0f : -1.0f;
+    out.contacts.assign(points.begin() + static_cast<std::ptrdiff_t>(e.contactsBegin),
+                        points.begin() + static_cast<std::ptrdiff_t>(e.contactsEnd));
+    for (ContactPoint& p : out.contacts) p.normal *= sign;
+    out.relativeVelocity = e.relativeVelocity * sign;
 }
 
 }  // namespace
@@ -137,26 +150,14 @@ void PhysicsImpl::Gather() {
     if (unbuilt.empty()) forgotten.clear();
 }
 
-Collision PhysicsImpl::MakeCollision(const Event& e, Collider& other, bool towardA) const {
-    Collision c;
-    c.collider = &other;
-    c.object = &other.object();
-    const float sign = towardA ? 1.0f : -1.0f;
-    c.contacts.reserve(e.contactsEnd - e.contactsBegin);
-    for (size_t k = e.contactsBegin; k < e.contactsEnd; ++k) {
-        ContactPoint p = contacts[k];
-        p.normal *= sign;
-        c.contacts.push_back(p);
-    }
-    c.relativeVelocity = e.relativeVelocity * sign;
-    return c;
-}
-
 void PhysicsImpl::Deliver() {
     std::vector<Event> list;
     list.swap(events);
     std::vector<ContactPoint> points;
     points.swap(contacts);
+    // Made afresh for each collision event, in storage kept through the delivery.
+    Collision toA, toB;
+    const Engine* engine = nullptr;
     delivering = true;
     for (const Event& e : list) {
         PhysicsSlot& sa = *e.a;
@@ -168,14 +169,15 @@ void PhysicsImpl::Deliver() {
         if (!a || !b) continue;
         // Both lists are settled before the first call: receivers of one side may change
         // either object, and the event still reaches the components it started with.
-        auto& receiversA = Receivers(sa);
-        auto& receiversB = Receivers(sb);
-        Collision toA, toB;
+        // Every collider of the world belongs to one engine: its counter is read there, without
+        // a visit to each event's objects while their lists are current.
+        if (!engine) engine = &sa.owner->engine();
+        const uint64_t at = engine->activationChanges();
+        auto& receiversA = Receivers(sa, at);
+        auto& receiversB = Receivers(sb, at);
         if (e.type == EventType::Collision) {
-            contacts.swap(points);
-            toA = MakeCollision(e, *b, true);
-            toB = MakeCollision(e, *a, false);
-            contacts.swap(points);
+            FillCollision(e, points, *b, true, toA);
+            FillCollision(e, points, *a, false, toB);
         }
         // Both sides hear of an event once it has started, whatever the first side does. A
         // stay skips the receivers whose last stay reached the default handler: a component's
