@@ -8,7 +8,8 @@
 //   physics_contacts.cpp    a step's contacts -> trigger and collision events, and their delivery
 //   physics_queries.cpp     rays and overlap spheres
 //   physics_controller.cpp  character controllers: sweeps, sliding, ground check
-//   physics_solids.cpp      the broadphase's trees of solid colliders by layer, which sweeps walk
+//   physics_solids.cpp      the solid colliders a sweep meets, from the broadphase's trees by layer
+//   physics_broadphase.cpp  the broadphase's trees by layer, and its pair walk through them
 #include <btBulletDynamicsCommon.h>
 
 #include <array>

@@ -1,8 +1,18 @@
 #pragma once
-// The collision world's broadphase, which also keeps every solid collider (one that is not a
-// trigger) in a tree of its layer. A character's sweep walks only the trees of the layers it
-// meets, so it costs what it can hit, not what the world holds: the missiles' and towers'
-// trigger areas and the layers it never meets are not in its way.
+// The collision world's broadphase, which also keeps every collider in a tree of its layer
+// (solid colliders and triggers apart), with the very boxes of the broadphase's own two trees.
+//
+// A character's sweep walks only the solid trees of the layers it meets, so it costs what it
+// can hit, not what the world holds: the missiles' and towers' trigger areas and the layers it
+// never meets are not in its way.
+//
+// A proxy that moves (or is made) looks for new pairs only in the trees of the layers its mask
+// holds, instead of in the broadphase's two trees, which hold everything (a flying missile met
+// every other missile and every tower's range there, only for the pair filter to turn them
+// away). It hands the pair cache the same pairs in the order the broadphase's own walk would,
+// and keeps the count of boxes met that sizes the broadphase's pair clean-up (see
+// physics_broadphase.cpp), so the world ends up with the same pairs, in the same order, step
+// for step.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <array>
@@ -29,39 +39,62 @@ public:
     ~SolidsBroadphase() override;
 
     // The world creates, moves and destroys every proxy through these, so the trees follow
-    // the main broadphase step for step. A proxy's layer and trigger flag are read once, when
-    // it is made: a collider whose layer or trigger flag changes gets a new body, hence a new
-    // proxy (both are part of the description a body is built from).
+    // the main broadphase step for step. A proxy's group (its layer's bit) and trigger flag are
+    // read once, when it is made: a collider whose layer or trigger flag changes gets a new
+    // body, hence a new proxy (both are part of the description a body is built from), and a
+    // change of the layer matrix adds every body again (PhysicsImpl::ApplyFilterChanges).
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+    // The broadphase's step, which also moves the proxies that stood still long enough into its
+    // fixed tree with their bare boxes; their leaves here take those boxes too.
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
     // The solid colliders of the layers whose bits `layers` has whose boxes may touch the box
     // [aabbMin, aabbMax] carried along `ray` (those rayTest would hand over), in no order. The
-    // list is the broadphase's own and lasts until the next call.
+    // list is the broadphase's own and lasts until the next call. (A proxy whose group is not a
+    // single layer's bit, which the game never makes, is no layer's solid.)
     std::vector<btBroadphaseProxy*>& FindSolids(uint32_t layers, const SweepRay& ray, const btVector3& aabbMin,
                                                 const btVector3& aabbMax) const;
     // Puts proxies in the order in which rayTest reaches them.
     static void SortInWalkOrder(std::vector<btBroadphaseProxy*>& proxies);
 
 private:
+    // Trees by group: one per layer bit, and one for proxies whose group is not a single bit
+    // (none in the game), which every walk goes through.
+    static constexpr int kMixedGroups = 32;
+    static constexpr int kGroups = 33;
     struct Leaf {
-        int layer = 0;
+        int group = 0;
+        bool solid = false;
         btDbvtNode* node = nullptr;  // null: a free place
     };
-    // A solid's leaf is found through its collision object's third user index, which holds its
+    btDbvt& TreeOf(const Leaf& leaf) { return leaf.solid ? solids_[leaf.group] : others_[leaf.group]; }
+    // A proxy's leaf is found through its collision object's third user index, which holds its
     // place in `leaves_` (-1, the library's default, for none); nothing else in the game uses it.
     Leaf* LeafOf(const btBroadphaseProxy* proxy);
+    // Gives the proxy's leaf the box the broadphase's own tree has for it.
+    void Refresh(const btBroadphaseProxy* proxy);
+    // What the broadphase's walk for a proxy just made or moved does (physics_broadphase.cpp).
+    void FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst);
+    // Whether the broadphase's walk reaches a before b: its dynamic tree first (for a made
+    // proxy) or its fixed tree first (for a moved one), and in a tree the second child's side
+    // of every node before the first's.
+    static bool WalkedBefore(const btBroadphaseProxy* a, const btBroadphaseProxy* b, bool fixedTreeFirst);
+
     PairCache pairs_;  // the base only keeps its address until the world uses it
-    std::array<btDbvt, 32> trees_;
+    std::array<btDbvt, kGroups> solids_, others_;
     std::vector<Leaf> leaves_;
     std::vector<int> freeLeaves_;
-    // A walk's scratch, kept to spare allocations.
-    mutable btAlignedObjectArray<const btDbvtNode*> stack_;
+    // Scratch, kept to spare allocations.
+    mutable std::vector<const btDbvtNode*> stack_;
+    mutable btAlignedObjectArray<const btDbvtNode*> rayStack_;
     mutable std::vector<btBroadphaseProxy*> found_;
+    std::vector<btBroadphaseProxy*> met_;
+    std::vector<btDbvtProxy*> settling_;
 };
 
 }  // namespace mk::detail

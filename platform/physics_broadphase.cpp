@@ -1,0 +1,178 @@
+// The broadphase's proxies, their leaves in the trees by layer, and the pair walk of a proxy
+// that is made or moves (see physics_solids.h).
+//
+// The broadphase's own walk for such a proxy goes through both of its trees (for a moved proxy
+// the fixed one first, for a made one the dynamic one first), hands every box it meets to the
+// pair cache, whose filter turns away the pairs whose layers do not meet, and counts every box
+// met in m_newpairs. Here the base does everything but the walk (m_deferedcollide holds it
+// back: in those two calls the base reads it only to decide whether to walk) and FindPairs walks in its
+// place:
+//  - The filter turns away a pair (q, p) when q's group is not in p's mask (PhysicsImpl::Filter
+//    and the library's default filter both do), so only the trees of the groups in p's mask
+//    can give pairs. Their leaves met are handed to the cache in the broadphase's walk order,
+//    and the cache sees the same calls for every pair it keeps: the same pairs in the same
+//    order.
+//  - m_newpairs only sizes the pair clean-up at the end of the broadphase's step: it looks at
+//    min(pairs, max(m_newpairs, a tenth of the pairs)) pairs. So the count must be exact only
+//    while it is below the number of pairs. Once it is not, it stays so until that clean-up:
+//    every pair made later comes with a box met, which adds one to both, and a pair dropped
+//    only lowers the number of pairs. So the boxes of the other trees are counted only until
+//    the count reaches the number of pairs, and not at all once it has.
+#include <algorithm>
+#include <bit>
+
+#include "platform/physics_internal.h"
+#include "platform/physics_solids.h"
+
+namespace mk::detail {
+
+namespace {
+
+// Calls `visit` on every leaf of `tree` whose box touches `box` until it returns false; false
+// when it did.
+template <class Visit>
+bool VisitTouching(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                   Visit&& visit) {
+    if (!tree.m_root) return true;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else if (!visit(n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameBox(const btDbvtVolume& a, const btDbvtVolume& b) {
+    return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
+}
+
+}  // namespace
+
+SolidsBroadphase::SolidsBroadphase() : btDbvtBroadphase(&pairs_) {}
+
+SolidsBroadphase::~SolidsBroadphase() = default;
+
+SolidsBroadphase::Leaf* SolidsBroadphase::LeafOf(const btBroadphaseProxy* proxy) {
+    const int place = static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3();
+    if (place < 0 || place >= static_cast<int>(leaves_.size())) return nullptr;
+    Leaf& leaf = leaves_[place];
+    return leaf.node && leaf.node->data == proxy ? &leaf : nullptr;
+}
+
+void SolidsBroadphase::Refresh(const btBroadphaseProxy* proxy) {
+    Leaf* leaf = LeafOf(proxy);
+    if (!leaf) return;
+    const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+    if (SameBox(leaf->node->volume, box)) return;
+    btDbvtVolume copy = box;
+    TreeOf(*leaf).update(leaf->node, copy);
+}
+
+btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                 void* userPtr, int collisionFilterGroup,
+                                                 int collisionFilterMask, btDispatcher* dispatcher) {
+    const bool deferred = m_deferedcollide;
+    m_deferedcollide = true;
+    auto* proxy = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(
+        aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask, dispatcher));
+    m_deferedcollide = deferred;
+
+    auto* object = static_cast<btCollisionObject*>(userPtr);
+    const PhysicsSlot* s = SlotOf(object);
+    const auto group = static_cast<uint32_t>(collisionFilterGroup);
+    int place = static_cast<int>(leaves_.size());
+    if (!freeLeaves_.empty()) {
+        place = freeLeaves_.back();
+        freeLeaves_.pop_back();
+    } else {
+        leaves_.emplace_back();
+    }
+    Leaf& leaf = leaves_[place];
+    leaf.group = std::has_single_bit(group) ? std::countr_zero(group) : kMixedGroups;
+    leaf.solid = s && !s->desc.trigger;
+    leaf.node = TreeOf(leaf).insert(proxy->leaf->volume, proxy);
+    object->setUserIndex3(place);
+
+    if (!deferred) FindPairs(proxy, false);
+    return proxy;
+}
+
+void SolidsBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    if (Leaf* leaf = LeafOf(proxy)) {
+        TreeOf(*leaf).remove(leaf->node);
+        leaf->node = nullptr;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        freeLeaves_.push_back(object->getUserIndex3());
+        object->setUserIndex3(-1);
+    }
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void SolidsBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                               btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    // The base asks for a clean-up exactly when it would walk: that tells us whether to.
+    const bool deferred = m_deferedcollide;
+    const bool cleanup = m_needcleanup;
+    m_deferedcollide = true;
+    m_needcleanup = false;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    const bool walks = m_needcleanup;
+    m_needcleanup = cleanup || walks;
+    m_deferedcollide = deferred;
+    Refresh(proxy);
+    if (walks && !deferred) FindPairs(proxy, true);
+}
+
+void SolidsBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // The step moves the proxies of the stage that comes next into the fixed tree.
+    settling_.clear();
+    for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) settling_.push_back(p);
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    for (btDbvtProxy* p : settling_) Refresh(p);
+}
+
+void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
+    const btDbvtVolume& box = proxy->leaf->volume;
+    const auto mask = static_cast<uint32_t>(proxy->m_collisionFilterMask);
+    auto meets = [&](int group) { return group == kMixedGroups || ((mask >> group) & 1u); };
+
+    met_.clear();
+    auto collect = [&](const btDbvtNode* leaf) {
+        if (leaf->data != proxy) met_.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
+        return true;
+    };
+    for (int g = 0; g < kGroups; ++g) {
+        if (!meets(g)) continue;
+        VisitTouching(solids_[g], box, stack_, collect);
+        VisitTouching(others_[g], box, stack_, collect);
+    }
+    m_newpairs += static_cast<int>(met_.size());
+    // Handing the cache a pair it has, or one its filter turns away, changes nothing (the
+    // filter only reads the proxies and their bodies): only the new pairs need the walk order.
+    std::erase_if(met_, [&](btBroadphaseProxy* other) {
+        return !pairs_.needsBroadphaseCollision(other, proxy) || pairs_.findPair(other, proxy);
+    });
+    if (met_.size() > 1)
+        std::sort(met_.begin(), met_.end(), [fixedTreeFirst](const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+            return WalkedBefore(a, b, fixedTreeFirst);
+        });
+    for (btBroadphaseProxy* other : met_) pairs_.addOverlappingPair(other, proxy);
+
+    const int pairs = pairs_.getNumOverlappingPairs();
+    auto count = [&](const btDbvtNode* leaf) { return leaf->data == proxy || ++m_newpairs < pairs; };
+    for (int g = 0; g < kMixedGroups && m_newpairs < pairs; ++g) {
+        if (meets(g)) continue;
+        if (!VisitTouching(solids_[g], box, stack_, count) || !VisitTouching(others_[g], box, stack_, count)) break;
+    }
+}
+
+}  // namespace mk::detail
