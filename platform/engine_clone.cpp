@@ -141,8 +141,19 @@ SceneObject* Engine::CloneAt(SceneObject& original, SceneObject* parent, const v
         copy->transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&copy->transform_);
     }
-    if (position) copy->transform_.SetPosition(*position);
-    if (rotation) copy->transform_.SetRotation(*rotation);
+    // The copy's first pose is part of making it, like the local fields CloneTree copied: it is
+    // set as SetPosition and SetRotation set a pose, but takes no transform stamp. Nothing has
+    // read the copy yet (its caches start stale, none of its colliders is in the physics world
+    // before FinishClones switches it on, and those that join are built from the pose they find),
+    // so no cache can hold an older pose of it; and the world's "no transform written since"
+    // checks (Transform::latestStamp) are not spent on an object that was not there. A game's
+    // effects are cloned at every hit, between the queries of one contact delivery.
+    Transform& placed = copy->transform_;
+    if (position)
+        placed.localPosition_ = placed.parent_ ? vec3(placed.parent_->WorldToLocal() * vec4(*position, 1)) : *position;
+    if (rotation)
+        placed.localRotation_ = placed.parent_ ? glm::normalize(glm::inverse(placed.parent_->rotation()) * *rotation)
+                                               : glm::normalize(*rotation);
     FinishClones({&copy, 1}, work);
     work.copies.clear();
     work.components.clear();

@@ -78,5 +78,40 @@ TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
     EXPECT_EQ(names(~0u), (std::vector<std::string>{"C", "A", "D"}));
 }
 
+// Clones placed at a pose (as the game places its effects and missiles at every hit, between
+// the queries of one step) are found there by the very next query, under a turned parent too,
+// and a later move of one is seen by the query after it.
+TEST_F(PhysicsTest, OverlapSphereFindsClonesWhereTheyWerePlacedAndMoved) {
+    mk::SceneObject* shot = engine.CreateTemplateObject("Shot");
+    shot->AddComponent<mk::SphereCollider>()->radius = 0.25f;
+    mk::SceneObject* board = engine.CreateObject("Board");
+    board->transform().SetPosition({0, 0, 10});
+    board->transform().SetEulerAngles({0, 90, 0});
+    auto namesAt = [&](const vec3& at) {
+        std::vector<std::string> out;
+        for (mk::Collider* c : physics->OverlapSphere(at, 0.5f)) out.push_back(c->object().name());
+        return out;
+    };
+    const std::vector<std::string> none, one{"Shot"};
+    EXPECT_EQ(namesAt({5, 0, 0}), none);  // a query before the clones: the world has synced once
+
+    mk::SceneObject* first = engine.Clone(*shot, vec3(5, 0, 0), mk::quat(1, 0, 0, 0));
+    EXPECT_EQ(namesAt({5, 0, 0}), one);
+    mk::SceneObject* second = engine.Clone(*shot, vec3(-5, 0, 0), mk::quat(1, 0, 0, 0));
+    EXPECT_EQ(namesAt({-5, 0, 0}), one);
+    EXPECT_EQ(namesAt({5, 0, 0}), one);
+    mk::SceneObject* third = engine.Clone(*shot, vec3(2, 0, 10), mk::quat(1, 0, 0, 0), board);
+    EXPECT_EQ(namesAt({2, 0, 10}), one);
+
+    first->transform().SetPosition({0, 3, 0});
+    EXPECT_EQ(namesAt({5, 0, 0}), none);
+    EXPECT_EQ(namesAt({0, 3, 0}), one);
+    board->transform().SetPosition({0, 0, 20});  // carries the third along
+    EXPECT_EQ(namesAt({2, 0, 10}), none);
+    EXPECT_EQ(namesAt({2, 0, 20}), one);
+    EXPECT_EQ(second->transform().position(), vec3(-5, 0, 0));
+    EXPECT_NE(third, nullptr);
+}
+
 }  // namespace
 }  // namespace physics_test
