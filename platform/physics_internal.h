@@ -235,7 +235,6 @@ struct PhysicsImpl {
 
     // Contact delivery (physics_contacts.cpp).
     void Gather();
-    Collision MakeCollision(const Event& e, Collider& other, bool towardA) const;
     void Deliver();
 
     // Character controllers (physics_controller.cpp).
