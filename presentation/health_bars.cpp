@@ -69,11 +69,17 @@ HealthBars::Bar& HealthBars::BarAt(size_t index) {
 
 void HealthBars::Follow(const SceneObject& subject, float health, bool alive, const vec4& color, bool onlyWhenHurt) {
     const uint64_t id = subject.InstanceId();
-    auto it = std::find_if(most_.begin(), most_.end(), [id](const auto& m) { return m.first == id; });
+    auto seen = [id](const auto& m) { return m.first == id; };
+    const auto from = most_.begin() + static_cast<std::ptrdiff_t>(std::min(nextMost_, most_.size()));
+    auto it = std::find_if(from, most_.end(), seen);
     if (it == most_.end()) {
-        most_.emplace_back(id, health);
-        it = most_.end() - 1;
+        it = std::find_if(most_.begin(), from, seen);
+        if (it == from) {  // not seen before
+            most_.emplace_back(id, health);
+            it = most_.end() - 1;
+        }
     }
+    nextMost_ = static_cast<size_t>(it - most_.begin()) + 1;
     it->second = std::max(it->second, health);
     if (!alive || health <= 0.0f || !subject.activeInHierarchy()) return;
     const float fill = Fill(health, it->second);
@@ -114,6 +120,16 @@ void HealthBars::Follow(const SceneObject& subject, float health, bool alive, co
     }
 }
 
+const AiInfo* HealthBars::InfoOf(size_t spawnIndex, const SceneObject& enemy) {
+    EnemyInfo& known = enemyInfos_[spawnIndex];
+    if (known.enemy == enemy.InstanceId())
+        if (const AiInfo* info = known.info.get()) return info;
+    AiInfo* info = enemy.GetComponent<AiInfo>();
+    known.enemy = enemy.InstanceId();
+    known.info = info;
+    return info;
+}
+
 void HealthBars::HideFrom(size_t first) {
     for (size_t i = first; i < pool_.size(); ++i)
         if (SceneObject* bar = pool_[i].back.get()) bar->SetActive(false);
@@ -132,11 +148,13 @@ void HealthBars::OnFrame() {
                 Follow(*princess, info->Health, info->isAlive, princessColor, false);
 
         const ReferenceManager* registry = ReferenceManager::instance.get();
-        if (const AiSpawnManager* spawner = registry ? registry->aiSpawnManager.get() : nullptr)
-            for (const Ref<SceneObject>& ref : spawner->spawnedAi)
-                if (const SceneObject* enemy = ref.get())
-                    if (const AiInfo* info = enemy->GetComponent<AiInfo>())
+        if (const AiSpawnManager* spawner = registry ? registry->aiSpawnManager.get() : nullptr) {
+            enemyInfos_.resize(spawner->spawnedAi.size());
+            for (size_t i = 0; i < spawner->spawnedAi.size(); ++i)
+                if (const SceneObject* enemy = spawner->spawnedAi[i].get())
+                    if (const AiInfo* info = InfoOf(i, *enemy))
                         Follow(*enemy, info->Health, info->isAlive, enemyColor, false);
+        }
 
         if (levels)
             for (const Ref<TowerInfo>& ref : levels->spawnedTowers)
@@ -144,6 +162,8 @@ void HealthBars::OnFrame() {
                     Follow(tower->object(), tower->health, tower->isAlive, towerColor, true);
     } else {
         most_.clear();  // a new level starts everyone afresh
+        nextMost_ = 0;
+        enemyInfos_.clear();
     }
     shown_.resize(used_);
     HideFrom(used_);

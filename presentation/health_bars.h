@@ -13,6 +13,8 @@
 
 namespace mk::game {
 
+class AiInfo;
+
 class HealthBars : public Component {
     MK_TYPE(HealthBars)
 public:
@@ -68,8 +70,20 @@ private:
     // the names' buffers are reused from frame to frame.
     std::vector<Shown> shown_;
     FrameView view_;
-    // The most health each followed object was seen with, by instance id.
+    // The most health each followed object was seen with, by instance id, in the order they
+    // were first seen: the order they are followed in every frame, so the search for one starts
+    // after the one found last.
     std::vector<std::pair<uint64_t, float>> most_;
+    size_t nextMost_ = 0;
+    // Each spawned enemy's AiInfo as last looked up, by the enemy's instance id (never reused):
+    // an object's first AiInfo stays its first until it is destroyed (new components go after
+    // it), and a destroyed one empties its Ref, which makes the next frame look again.
+    struct EnemyInfo {
+        uint64_t enemy = 0;
+        Ref<AiInfo> info;
+    };
+    const AiInfo* InfoOf(size_t spawnIndex, const SceneObject& enemy);
+    std::vector<EnemyInfo> enemyInfos_;  // by place in the spawner's list
     size_t used_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The fight's health bars without a renderer: where each bar sits on the screen, frame after
 // frame while the camera, the bars' holder and the enemies move; the list of shown bars as
-// names change and enemies die; a bar that lost a part is made again.
+// names change and enemies die; each bar reads its own enemy's record as the spawner's list
+// changes order and an enemy's record is replaced; a bar that lost a part is made again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,38 @@ TEST_F(HealthBarsTest, TheShownListFollowsNamesAndDeaths) {
     engine->Frame();
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Enemy", "Short", "Enemy"}));
     EXPECT_EQ(ActiveBars().size(), 3u);
+}
+
+TEST_F(HealthBarsTest, EachBarReadsItsOwnEnemysRecordAsTheListAndTheRecordsChange) {
+    auto spawned = [&](std::initializer_list<int> order) {
+        spawner->spawnedAi.clear();
+        for (int i : order) spawner->spawnedAi.emplace_back(enemies[static_cast<size_t>(i)]);
+    };
+    auto fills = [&] {
+        std::vector<float> out;
+        for (const HealthBars::Shown& s : bars->shown()) out.push_back(s.fill);
+        return out;
+    };
+    enemies[2]->GetComponent<AiInfo>()->Health = 2.5f;
+    engine->Frame();
+    EXPECT_EQ(fills(), (std::vector<float>{0.5f, 0.5f, 0.25f}));
+
+    // The spawner's list in another order, one enemy left out: the bars follow the list.
+    spawned({2, 0});
+    engine->Frame();
+    EXPECT_EQ(fills(), (std::vector<float>{0.25f, 0.5f}));
+
+    // An enemy's record replaced by a new one: its bar reads the new one, against the most
+    // health the enemy was seen with.
+    spawned({0, 1, 2});
+    engine->DestroyImmediate(enemies[1]->GetComponent<AiInfo>());
+    auto* fresh = enemies[1]->AddComponent<AiInfo>();
+    fresh->Health = 7.5f;
+    engine->Frame();
+    EXPECT_EQ(fills(), (std::vector<float>{0.5f, 0.75f, 0.25f}));
+    fresh->isAlive = false;
+    engine->Frame();
+    EXPECT_EQ(fills(), (std::vector<float>{0.5f, 0.25f}));
 }
 
 TEST_F(HealthBarsTest, ABarThatLostAPartIsMadeAgain) {
