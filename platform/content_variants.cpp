@@ -1,6 +1,7 @@
 #include "platform/content_internal.h"
 
 #include <string>
+#include <vector>
 
 namespace mk {
 
@@ -9,20 +10,33 @@ using content_detail::File;
 using content_detail::FileKind;
 using content_detail::json;
 
+namespace {
+// The first object with the id, depth first, and the child indices on the way to it (no
+// pointer text is made for the objects passed over).
+const json* FindPath(const json& obj, const std::string& id, std::vector<size_t>& path) {
+    if (!obj.is_object()) return nullptr;
+    const auto idIt = obj.find("id");
+    if (idIt != obj.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == id) return &obj;
+    const auto kids = obj.find("children");
+    if (kids != obj.end() && kids->is_array())
+        for (size_t i = 0; i < kids->size(); ++i) {
+            path.push_back(i);
+            if (const json* r = FindPath((*kids)[i], id, path)) return r;
+            path.pop_back();
+        }
+    return nullptr;
+}
+}  // namespace
+
 // Finds the object with the given id in a tree; fills its pointer relative to the tree.
 const json* ContentLibrary::Impl::FindById(const json& obj, const std::string& id, const std::string& ptr,
                                            std::string& found) {
-    if (!obj.is_object()) return nullptr;
-    const auto idIt = obj.find("id");
-    if (idIt != obj.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == id) {
-        found = ptr;
-        return &obj;
-    }
-    const auto kids = obj.find("children");
-    if (kids != obj.end() && kids->is_array())
-        for (size_t i = 0; i < kids->size(); ++i)
-            if (const json* r = FindById((*kids)[i], id, ptr + "/children/" + std::to_string(i), found)) return r;
-    return nullptr;
+    std::vector<size_t> path;
+    const json* r = FindPath(obj, id, path);
+    if (!r) return nullptr;
+    found = ptr;
+    for (const size_t i : path) found += "/children/" + std::to_string(i);
+    return r;
 }
 
 // While a part is read on its own: whether the variant's chain of bases reaches a file the
