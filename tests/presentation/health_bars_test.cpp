@@ -1,10 +1,12 @@
 // The fight's health bars without a renderer: where each bar sits on the screen, frame after
 // frame while the camera, the bars' holder and the enemies move; the list of shown bars as
 // names change and enemies die; each bar reads its own enemy's record as the spawner's list
-// changes order and an enemy's record is replaced; a bar that lost a part is made again.
+// changes order and an enemy's record is replaced; a bar that lost a part is made again; the
+// frame's projection puts points where the camera's own does, to the bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,26 @@ TEST_F(HealthBarsTest, EachBarReadsItsOwnEnemysRecordAsTheListAndTheRecordsChang
     fresh->isAlive = false;
     engine->Frame();
     EXPECT_EQ(fills(), (std::vector<float>{0.5f, 0.25f}));
+}
+
+TEST_F(HealthBarsTest, TheFramesProjectionIsTheCamerasToTheBit) {
+    std::mt19937 random(3);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    for (int pose = 0; pose < 50; ++pose) {
+        camera->transform().SetPosition({uniform(-20, 20), uniform(2, 30), uniform(-40, 0)});
+        camera->transform().SetEulerAngles({uniform(-10, 80), uniform(-180, 180), uniform(-5, 5)});
+        camera->fieldOfView = uniform(20, 100);
+        camera->screenSize = {uniform(300, 2000), uniform(300, 2000)};
+        const HealthBars::Projection projection = HealthBars::Projection::Of(*camera);
+        for (int i = 0; i < 40; ++i) {
+            const vec3 world(uniform(-30, 30), uniform(-2, 6), uniform(-30, 30));
+            const vec3 expected = camera->WorldToScreenPoint(world);
+            const vec3 got = projection.ScreenPoint(world);
+            ASSERT_EQ(got.x, expected.x) << pose << " " << i;
+            ASSERT_EQ(got.y, expected.y) << pose << " " << i;
+            ASSERT_EQ(got.z, expected.z) << pose << " " << i;
+        }
+    }
 }
 
 TEST_F(HealthBarsTest, ABarThatLostAPartIsMadeAgain) {
