@@ -451,20 +451,29 @@ void AnimationModule::Advance(Engine& engine, double dt) {
         for (Animator* a : engine.FindComponents<Animator>())
             if (a->isActiveAndEnabled()) added_.emplace_back(a);
     }
-    const bool grew = !added_.empty();
-    for (auto& r : added_) running_.push_back(r);
-    added_.clear();
-    std::erase_if(running_, [](const Ref<Animator>& r) { return !r || !r->isActiveAndEnabled(); });
-    if (grew) {
+    if (!added_.empty()) {
+        for (auto& r : added_) running_.push_back(r);
+        added_.clear();
+        std::erase_if(running_, [](const Ref<Animator>& r) { return !r || !r->isActiveAndEnabled(); });
         std::sort(running_.begin(), running_.end(), [](const Ref<Animator>& a, const Ref<Animator>& b) {
             return a->sequenceNumber() < b->sequenceNumber();
         });
         running_.erase(std::unique(running_.begin(), running_.end()), running_.end());
     }
-    // Animators switched on by an event join at the next step; the list itself only changes here.
+    // One pass steps the running animators and drops the stopped ones, each looked at once. One
+    // stopped by an event of an earlier one in this pass is dropped on reaching it, where the
+    // step would have left it alone; animators switched on by an event join at the next step.
+    // The list itself only changes here (an event can reach added_, never running_).
+    size_t kept = 0;
     const size_t n = running_.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Animator* a = running_[i].get()) a->Step(dt);
+    for (size_t i = 0; i < n; ++i) {
+        Animator* a = running_[i].get();
+        if (!a || !a->isActiveAndEnabled()) continue;
+        if (kept != i) running_[kept] = running_[i];
+        ++kept;
+        a->Step(dt);
+    }
+    running_.resize(kept);
 }
 
 AnimationModule& AddAnimation(Engine& engine) {

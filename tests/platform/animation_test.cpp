@@ -422,6 +422,35 @@ TEST(AnimMachine, MachinesStepInTheOrderTheyWereCreated) {
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "c1", "a60", "b60", "c60"}));
 }
 
+// Switches another figure's machine on or off from an animation event.
+class AnimSwitcher : public Component {
+    MK_TYPE(AnimSwitcher)
+public:
+    Animator* other = nullptr;
+    void SwitchOther() {
+        if (other) other->SetEnabled(!other->enabled());
+    }
+};
+
+void AnimSwitcher::Reflect(TypeBuilder<AnimSwitcher>& b) { b.Method("SwitchOther", &AnimSwitcher::SwitchOther); }
+
+TEST(AnimMachine, OneSwitchedOffByAnEarlierOnesEventMissesThatStepAndStepsOnceAFrameWhenBack) {
+    Rig rig(R"({"states": [{"name": "Idle", "clip": {"length": 1, "loop": true,
+        "events": [{"time": 0.5, "method": "SwitchOther"}]}}]})");
+    RegisterComponent<AnimSwitcher>();
+    Animator* first = rig.Figure("first");
+    Animator* second = rig.Figure("second");
+    first->object().AddComponent<AnimSwitcher>()->other = second;
+    second->object().AddComponent<AnimSwitcher>();
+    rig.engine.RunFrames(static_cast<int>(FrameOf(0.5)));  // the first one's event switches the second off
+    EXPECT_FALSE(second->enabled());
+    EXPECT_NEAR(second->stateTime(), (FrameOf(0.5) - 1) * kFrame, 1e-9);
+    second->SetEnabled(true);
+    rig.engine.RunFrames(10);
+    EXPECT_NEAR(second->stateTime(), (FrameOf(0.5) + 9) * kFrame, 1e-9);
+    EXPECT_NEAR(first->stateTime(), (FrameOf(0.5) + 10) * kFrame, 1e-9);
+}
+
 // ---- root motion ------------------------------------------------------------------------------
 
 struct RootCase {
