@@ -28,28 +28,6 @@ namespace mk::detail {
 
 namespace {
 
-// Calls `visit` on every leaf of `tree` whose box touches `box` until it returns false; false
-// when it did.
-template <class Visit>
-bool VisitTouching(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
-                   Visit&& visit) {
-    if (!tree.m_root) return true;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-        const btDbvtNode* n = stack.back();
-        stack.pop_back();
-        if (!Intersect(n->volume, box)) continue;
-        if (n->isinternal()) {
-            stack.push_back(n->childs[0]);
-            stack.push_back(n->childs[1]);
-        } else if (!visit(n)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool SameBox(const btDbvtVolume& a, const btDbvtVolume& b) {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
 }

@@ -8,14 +8,6 @@ namespace mk::detail {
 
 namespace {
 
-// Collects the proxies of the leaves the walk reaches.
-struct SolidLeaves : btDbvt::ICollide {
-    std::vector<btBroadphaseProxy*>& found;
-    explicit SolidLeaves(std::vector<btBroadphaseProxy*>& f) : found(f) {}
-    using btDbvt::ICollide::Process;
-    void Process(const btDbvtNode* leaf) { found.push_back(static_cast<btBroadphaseProxy*>(leaf->data)); }
-};
-
 bool InFixedTree(const btBroadphaseProxy* p) {
     return static_cast<const btDbvtProxy*>(p)->stage == btDbvtBroadphase::STAGECOUNT;
 }
@@ -53,18 +45,34 @@ SweepRay::SweepRay(const btVector3& a, const btVector3& b) : from(a), to(b) {
     length = dir.dot(path);
 }
 
+// rayTest's walk tests each node's box, grown by the swept box, against the ray, and hands over
+// the leaves that pass. Every node holds its leaves' boxes and the test can only pass more easily
+// for a larger box, so those are exactly the leaves whose own box passes. Here the walk goes by
+// the plain box the whole sweep covers, grown by a margin far above the test's rounding, which
+// holds every box the test can pass, and each leaf reached takes the very test rayTest's walk
+// gives it: the same list, for overlap tests that cost less than ray tests on the way down.
 std::vector<btBroadphaseProxy*>& SolidsBroadphase::FindSolids(uint32_t layers, const SweepRay& ray,
                                                               const btVector3& aabbMin,
                                                               const btVector3& aabbMax) const {
     found_.clear();
-    SolidLeaves leaves(found_);
+    btVector3 low = ray.from, high = ray.from;
+    low.setMin(ray.to);
+    high.setMax(ray.to);
+    btVector3 extent = low.absolute();
+    extent.setMax(high.absolute());
+    const btScalar margin = btScalar(1e-3) + btScalar(1e-5) * extent[extent.maxAxis()];
+    const btVector3 grow(margin, margin, margin);
+    const btDbvtVolume swept = btDbvtVolume::FromMM(low + aabbMin - grow, high + aabbMax + grow);
     unsigned signs[3] = {ray.signs[0], ray.signs[1], ray.signs[2]};
-    for (int layer = 0; layer < 32; ++layer) {
-        const btDbvt& tree = solids_[layer];
-        if (!((layers >> layer) & 1u) || !tree.m_root) continue;
-        tree.rayTestInternal(tree.m_root, ray.from, ray.to, ray.directionInverse, signs, ray.length, aabbMin,
-                             aabbMax, rayStack_, leaves);
-    }
+    auto test = [&](const btDbvtNode* leaf) {
+        const btVector3 bounds[2] = {leaf->volume.Mins() - aabbMax, leaf->volume.Maxs() - aabbMin};
+        btScalar tmin = 1;
+        if (btRayAabb2(ray.from, ray.directionInverse, signs, bounds, tmin, 0, ray.length))
+            found_.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
+        return true;
+    };
+    for (int layer = 0; layer < 32; ++layer)
+        if ((layers >> layer) & 1u) VisitTouching(solids_[layer], swept, stack_, test);
     return found_;
 }
 

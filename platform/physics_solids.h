@@ -32,6 +32,28 @@ struct SweepRay {
     SweepRay(const btVector3& a, const btVector3& b);
 };
 
+// Calls `visit` on every leaf of `tree` whose box touches `box` until it returns false; false
+// when it did.
+template <class Visit>
+bool VisitTouching(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                   Visit&& visit) {
+    if (!tree.m_root) return true;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else if (!visit(n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class SolidsBroadphase : public btDbvtBroadphase {
 public:
     // The pairs are kept in a PairCache, which finds a leaving proxy's pairs without a walk.
@@ -91,7 +113,6 @@ private:
     std::vector<int> freeLeaves_;
     // Scratch, kept to spare allocations.
     mutable std::vector<const btDbvtNode*> stack_;
-    mutable btAlignedObjectArray<const btDbvtNode*> rayStack_;
     mutable std::vector<btBroadphaseProxy*> found_;
     std::vector<btBroadphaseProxy*> met_;
     std::vector<btDbvtProxy*> settling_;

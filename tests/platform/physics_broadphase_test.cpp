@@ -142,8 +142,10 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
     ASSERT_NO_FATAL_FAILURE(compare("made"));
 
     // How much of the run had something to compare: pairs, partial and whole clean-ups, pairs
-    // the clean-ups dropped, proxies in the fixed tree.
-    size_t pairsSeen = 0, partialCleanups = 0, wholeCleanups = 0, cleaned = 0, fixedLeaves = 0;
+    // the clean-ups dropped, proxies in the fixed tree, solids handed to sweeps, sweeps handed
+    // more than one (whose order counts).
+    size_t pairsSeen = 0, partialCleanups = 0, wholeCleanups = 0, cleaned = 0, fixedLeaves = 0, solidsMet = 0,
+           sweepsWithOrder = 0;
     for (int step = 0; step < run.steps; ++step) {
         const std::string at = "step " + std::to_string(step);
         // Busy steps, where most things move, and calm ones, where few do and the clean-up
@@ -190,7 +192,11 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
 
         // A sweep's search: a box carried along a random path, through the solids of some layers.
         const btVector3 from = anywhere();
-        const btVector3 to = from + btVector3(uniform(-3, 3), uniform(-1, 1), uniform(-3, 3));
+        // Any way, along one axis (the ray's other components then have no inverse), or none.
+        const btVector3 paths[] = {btVector3(uniform(-3, 3), uniform(-1, 1), uniform(-3, 3)),
+                                   btVector3(uniform(-3, 3), 0, 0), btVector3(0, -uniform(0, 2), 0),
+                                   btVector3(0, 0, 0)};
+        const btVector3 to = from + paths[pick(4)];
         const btVector3 low(-0.4f, -0.9f, -0.4f), high(0.4f, 0.9f, 0.4f);
         const uint32_t layers = matrix[pick(kLayers)];
         const SweepRay ray(from, to);
@@ -216,12 +222,16 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
         std::vector<int> got;
         for (const btBroadphaseProxy* p : found) got.push_back(p->m_uniqueId);
         ASSERT_EQ(got, expected) << at;
+        solidsMet += expected.size();
+        sweepsWithOrder += expected.size() > 1;
     }
     EXPECT_GT(pairsSeen, static_cast<size_t>(run.steps) * 10);
     EXPECT_GT(partialCleanups, 0u);
     EXPECT_GT(wholeCleanups, 0u);
     EXPECT_GT(cleaned, 0u);
     EXPECT_GT(fixedLeaves, 0u);
+    EXPECT_GT(solidsMet, static_cast<size_t>(run.steps) / 4);
+    EXPECT_GT(sweepsWithOrder, 0u);
     for (Side* s : sides)
         for (btBroadphaseProxy*& p : s->proxies)
             if (p) s->broadphase->destroyProxy(p, &dispatcher);
