@@ -1,12 +1,7 @@
 #include "platform/content_parse.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/value_codec.h"
@@ -123,200 +118,47 @@ private:
     std::vector<Frame> open_;
 };
 
-// A reader for the JSON the content is written in, which hands the same events to the builder as
-// the library's parser would, at a fraction of its cost (the library's lexer takes every byte
-// through its bookkeeping of positions and token text, for messages). It takes what it is sure
-// of and gives up on anything else: a text that is not valid JSON, and also valid JSON it leaves
-// to the library (strings with bytes past ASCII or a \u escape of a surrogate, integers past 64
-// bits, numbers that overflow or underflow a double). Then the caller parses the text with the
-// library, which reads it in full and names a fault by its line and column or pointer.
-class PlainReader {
-public:
-    PlainReader(const std::string& text, BoundedBuilder& out)
-        : at_(text.data()), end_(text.data() + text.size()), out_(out) {}
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-    // True when the whole text was one value and the builder took every event.
-    bool Read() {
-        if (!Value()) return false;
-        SkipSpace();
-        return at_ == end_;
-    }
+// A byte that is a token of its own or the edge of a string: no token can run into it.
+bool EndsAToken(char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+}
 
-private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-    void SkipSpace() {
-        while (at_ < end_ && IsSpace(*at_)) ++at_;
-    }
-
-    bool Literal(const char* word, std::size_t length) {
-        if (static_cast<std::size_t>(end_ - at_) < length || std::memcmp(at_, word, length) != 0) return false;
-        at_ += length;
-        return true;
-    }
-
-    // The nesting is bounded by the builder, which refuses to open past kMaxContentDepth.
-    bool Value() {
-        SkipSpace();
-        if (at_ == end_) return false;
-        switch (*at_) {
-            case '{': return Object();
-            case '[': return Array();
-            case '"': {
-                std::string s;
-                return String(s) && out_.string(s);
-            }
-            case 't': return Literal("true", 4) && out_.boolean(true);
-            case 'f': return Literal("false", 5) && out_.boolean(false);
-            case 'n': return Literal("null", 4) && out_.null();
-            default: return Number();
+// The text with the white space between its tokens cut: a run next to a brace, bracket, comma,
+// colon or string goes, any other (between two numbers or words, which it keeps apart) becomes
+// one space, and strings are copied as they are (escapes included). The tokens are the same,
+// so a valid text gives the same document and a broken one stays broken. Content files are
+// written indented, most of their bytes are such white space, and the library's lexer takes
+// every byte through its full bookkeeping (position, the token's text for messages).
+void CompactInto(const std::string& text, std::string& out) {
+    out.resize(text.size());  // never longer than the text
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    char* to = out.data();
+    char last = '{';  // as if after an opening brace: white space at the start goes
+    while (in < end) {
+        const char c = *in;
+        if (c == '"') {
+            const char* close = in + 1;
+            while (close < end && *close != '"') close += (*close == '\\' && close + 1 < end) ? 2 : 1;
+            if (close < end) ++close;  // past the closing quote
+            to = std::copy(in, close, to);
+            in = close;
+            last = '"';
+        } else if (IsJsonSpace(c)) {
+            const char* next = in + 1;
+            while (next < end && IsJsonSpace(*next)) ++next;
+            if (next < end && !EndsAToken(last) && !EndsAToken(*next)) *to++ = ' ';
+            in = next;
+        } else {
+            *to++ = c;
+            last = c;
+            ++in;
         }
     }
-
-    bool Object() {
-        ++at_;
-        if (!out_.start_object(static_cast<std::size_t>(-1))) return false;
-        SkipSpace();
-        if (at_ < end_ && *at_ == '}') {
-            ++at_;
-            return out_.end_object();
-        }
-        for (;;) {
-            SkipSpace();
-            if (at_ == end_ || *at_ != '"') return false;
-            std::string key;
-            if (!String(key)) return false;
-            SkipSpace();
-            if (at_ == end_ || *at_ != ':') return false;
-            ++at_;
-            if (!out_.key(key) || !Value()) return false;
-            SkipSpace();
-            if (at_ == end_) return false;
-            const char c = *at_++;
-            if (c == '}') return out_.end_object();
-            if (c != ',') return false;
-        }
-    }
-
-    bool Array() {
-        ++at_;
-        if (!out_.start_array(static_cast<std::size_t>(-1))) return false;
-        SkipSpace();
-        if (at_ < end_ && *at_ == ']') {
-            ++at_;
-            return out_.end_array();
-        }
-        for (;;) {
-            if (!Value()) return false;
-            SkipSpace();
-            if (at_ == end_) return false;
-            const char c = *at_++;
-            if (c == ']') return out_.end_array();
-            if (c != ',') return false;
-        }
-    }
-
-    static int HexValue(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    bool String(std::string& out) {
-        ++at_;  // the opening quote
-        for (;;) {
-            const char* plain = at_;
-            while (at_ < end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20 &&
-                   static_cast<unsigned char>(*at_) < 0x80)
-                ++at_;
-            out.append(plain, at_);
-            if (at_ == end_) return false;
-            const char c = *at_++;
-            if (c == '"') return true;
-            if (c != '\\' || at_ == end_) return false;  // a control byte or one past ASCII
-            const char e = *at_++;
-            switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
-                case 'u': {
-                    if (end_ - at_ < 4) return false;
-                    int code = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int digit = HexValue(at_[i]);
-                        if (digit < 0) return false;
-                        code = code * 16 + digit;
-                    }
-                    at_ += 4;
-                    if (code >= 0xD800 && code <= 0xDFFF) return false;  // a surrogate: the library's
-                    if (code < 0x80) {
-                        out.push_back(static_cast<char>(code));
-                    } else if (code < 0x800) {
-                        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-                        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    } else {
-                        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-                        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    }
-                    break;
-                }
-                default: return false;
-            }
-        }
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? as JSON has it: without a fraction or an
-    // exponent an unsigned integer, or a signed one with a minus, else a double.
-    bool Number() {
-        const char* start = at_;
-        const bool negative = at_ < end_ && *at_ == '-';
-        if (negative) ++at_;
-        if (at_ == end_ || !IsDigit(*at_)) return false;
-        if (*at_ == '0') ++at_;
-        else
-            while (at_ < end_ && IsDigit(*at_)) ++at_;
-        bool whole = true;
-        if (at_ < end_ && *at_ == '.') {
-            whole = false;
-            ++at_;
-            if (at_ == end_ || !IsDigit(*at_)) return false;
-            while (at_ < end_ && IsDigit(*at_)) ++at_;
-        }
-        if (at_ < end_ && (*at_ == 'e' || *at_ == 'E')) {
-            whole = false;
-            ++at_;
-            if (at_ < end_ && (*at_ == '+' || *at_ == '-')) ++at_;
-            if (at_ == end_ || !IsDigit(*at_)) return false;
-            while (at_ < end_ && IsDigit(*at_)) ++at_;
-        }
-        if (whole && negative) {
-            int64_t n = 0;
-            const auto [ptr, ec] = std::from_chars(start, at_, n);
-            return ec == std::errc() && ptr == at_ && out_.number_integer(n);
-        }
-        if (whole) {
-            uint64_t n = 0;
-            const auto [ptr, ec] = std::from_chars(start, at_, n);
-            return ec == std::errc() && ptr == at_ && out_.number_unsigned(n);
-        }
-        double d = 0;
-        const auto [ptr, ec] = std::from_chars(start, at_, d);
-        static const std::string kNoText;
-        return ec == std::errc() && ptr == at_ && std::isfinite(d) && out_.number_float(d, kNoText);
-    }
-
-    const char* at_;
-    const char* const end_;
-    BoundedBuilder& out_;
-};
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
 
 std::optional<ParseFailure> Parse(const std::string& text, json& out) {
     out = nullptr;
@@ -331,12 +173,11 @@ std::optional<ParseFailure> Parse(const std::string& text, json& out) {
 }  // namespace
 
 std::optional<ParseFailure> ParseContentText(const std::string& text, json& out) {
-    out = nullptr;
-    {
-        BoundedBuilder builder(out);
-        if (PlainReader(text, builder).Read()) return std::nullopt;
-    }
-    // Broken, or more than the plain reader takes: the library reads it again from the start.
+    std::string compact;
+    CompactInto(text, compact);
+    if (!Parse(compact, out)) return std::nullopt;
+    // A broken text is parsed again as written, so the failure names the file's own line and
+    // column.
     return Parse(text, out);
 }
 
