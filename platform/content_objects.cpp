@@ -25,28 +25,39 @@ namespace {
 
 using BoundsProblem = std::function<void(const std::string& pointer, const std::string& message)>;
 
+// Whether CheckBounds can find anything in a value of this field: a bound to hold it to, or
+// records whose fields may have bounds of their own. Fields with none are passed over without
+// the pointers of their parts being made.
+bool MayBreakBounds(const TypeDesc& desc, const std::optional<FieldBounds>& bounds) {
+    return bounds || desc.kind == FieldKind::Record ||
+           (desc.kind == FieldKind::List && desc.element->kind == FieldKind::Record);
+}
+
 // The bounds declared with the fields, checked against the numbers the content wrote (the
 // parts of a vector, the elements of a list of numbers, the fields of nested records).
-// Values of the wrong kind are left to the decoder, which reports them already.
+// Values of the wrong kind are left to the decoder, which reports them already. A part's
+// pointer is made only for a number out of bounds.
 void CheckBounds(const TypeDesc& desc, const std::optional<FieldBounds>& bounds, const json& j,
                  const std::string& ptr, const std::string& name, const BoundsProblem& problem) {
-    auto check = [&](const json& number, const std::string& at) {
+    if (!MayBreakBounds(desc, bounds)) return;
+    auto check = [&](const json& number, const auto& at) {
         if (bounds && number.is_number() && !bounds->Allows(number.get<double>()))
-            problem(at, "field '" + name + "' must be " + bounds->Describe() + ", not " + number.dump());
+            problem(at(), "field '" + name + "' must be " + bounds->Describe() + ", not " + number.dump());
     };
     const bool numbers = desc.kind == FieldKind::Vec2 || desc.kind == FieldKind::Vec3 ||
                          desc.kind == FieldKind::Vec4 ||
                          (desc.kind == FieldKind::List &&
                           (desc.element->kind == FieldKind::Int || desc.element->kind == FieldKind::Float));
     if (j.is_number()) {
-        check(j, ptr);
+        check(j, [&] { return ptr; });
     } else if (numbers && j.is_array()) {
-        for (size_t i = 0; i < j.size(); ++i) check(j[i], ptr + "/" + std::to_string(i));
+        for (size_t i = 0; i < j.size(); ++i) check(j[i], [&] { return ptr + "/" + std::to_string(i); });
     } else if (desc.kind == FieldKind::Record && j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (const FieldInfo* field = desc.record->FindField(it.key()))
-                CheckBounds(*field->type, field->bounds, it.value(), ptr + "/" + Escape(it.key()), it.key(),
-                            problem);
+                if (MayBreakBounds(*field->type, field->bounds))
+                    CheckBounds(*field->type, field->bounds, it.value(), ptr + "/" + Escape(it.key()), it.key(),
+                                problem);
     } else if (desc.kind == FieldKind::List && desc.element->kind == FieldKind::Record && j.is_array()) {
         for (size_t i = 0; i < j.size(); ++i)
             CheckBounds(*desc.element, std::nullopt, j[i], ptr + "/" + std::to_string(i), name, problem);
@@ -180,8 +191,9 @@ void ContentLibrary::Impl::LoadFields(const PendingFields& p) {
             continue;
         }
         LoadValue(f, *field->type, field->access(p.owner), it.value(), ptr, it.key());
-        CheckBounds(*field->type, field->bounds, it.value(), ptr, it.key(),
-                    [&](const std::string& at, const std::string& message) { Problem(f, at, message); });
+        if (MayBreakBounds(*field->type, field->bounds))
+            CheckBounds(*field->type, field->bounds, it.value(), ptr, it.key(),
+                        [&](const std::string& at, const std::string& message) { Problem(f, at, message); });
         if (field->media != MediaKind::None) CheckMedia(f, *field, it.value(), ptr);
     }
 }

@@ -19,12 +19,25 @@
 
 namespace {
 
+// A record nested in a component, with a bounded field and one without bounds beside it.
+struct ClSlot {
+    float weight = 1.0f;
+    std::vector<float> offsets;
+    static const char* StaticTypeName() { return "ClSlot"; }
+    static void Reflect(mk::TypeBuilder<ClSlot>& b);
+};
+void ClSlot::Reflect(mk::TypeBuilder<ClSlot>& b) {
+    b.Field("weight", &ClSlot::weight).AtLeast(0).Field("offsets", &ClSlot::offsets);
+}
+
 class ClPool : public mk::Component {
     MK_TYPE(ClPool)
 public:
     int32_t count = 1;
     float share = 0.5f;
     std::vector<int32_t> sizes;
+    ClSlot main;
+    std::vector<ClSlot> spares;
     int32_t calls = 0;
     void Grow(int32_t) { ++calls; }
     void Scale(float) { ++calls; }
@@ -35,6 +48,8 @@ void ClPool::Reflect(mk::TypeBuilder<ClPool>& b) {
     b.Field("count", &ClPool::count).Range(0, 1000)
         .Field("share", &ClPool::share).Above(0).Below(1)
         .Field("sizes", &ClPool::sizes).AtLeast(1)
+        .Field("main", &ClPool::main)
+        .Field("spares", &ClPool::spares)
         .Method("Grow", &ClPool::Grow)
         .Method("Scale", &ClPool::Scale)
         .Method("Rename", &ClPool::Rename)
@@ -91,6 +106,12 @@ TEST(ContentLimits, NumbersOutsideTheirFieldsBoundsAreRefused) {
          at + "/share: field 'share' must be above 0 and below 1, not 0"},
         {"a list element", Scene(R"({"type": "ClPool", "sizes": [3, 0]})"),
          at + "/sizes/1: field 'sizes' must be at least 1, not 0"},
+        {"records in range, unbounded numbers free",
+         Scene(R"({"type": "ClPool", "main": {"weight": 0, "offsets": [-9, 9]}, "spares": [{"weight": 2}]})"), ""},
+        {"a nested record's field", Scene(R"({"type": "ClPool", "main": {"offsets": [-1], "weight": -0.5}})"),
+         at + "/main/weight: field 'weight' must be at least 0, not -0.5"},
+        {"a field of a record in a list", Scene(R"({"type": "ClPool", "spares": [{"weight": 1}, {"weight": -2}]})"),
+         at + "/spares/1/weight: field 'weight' must be at least 0, not -2"},
         {"camera field of view of 0", Scene(R"({"type": "Camera", "fieldOfView": 0})"),
          at + "/fieldOfView: field 'fieldOfView' must be above 0 and below 180, not 0"},
         {"camera field of view of 180", Scene(R"({"type": "Camera", "fieldOfView": 180})"),
