@@ -110,19 +110,24 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
         s.stepVelocity = s.body->getLinearVelocity();
         s.moved = true;
         simulated.push_back(&s);
+        const btCollisionShape& shape = *s.body->getCollisionShape();
+        s.reshaped = shape.getLocalScaling() != s.seenScaling || shape.getMargin() != s.seenMargin;
+        s.seenScaling = shape.getLocalScaling();
+        s.seenMargin = shape.getMargin();
         return;
     }
     if (!s.body) return;
     const btRigidBody& b = *s.body;
     if (s.seen && s.version == s.seenVersion && b.getUpdateRevisionInternal() == s.seenRevision) {
         s.moved = false;
+        s.reshaped = false;
         return;
     }
     s.seenVersion = s.version;
     s.seenRevision = b.getUpdateRevisionInternal();
     const btCollisionShape& shape = *b.getCollisionShape();
-    const bool same = s.seen && b.getWorldTransform() == s.seenPose && shape.getLocalScaling() == s.seenScaling &&
-                      shape.getMargin() == s.seenMargin;
+    s.reshaped = s.seen && (shape.getLocalScaling() != s.seenScaling || shape.getMargin() != s.seenMargin);
+    const bool same = s.seen && !s.reshaped && b.getWorldTransform() == s.seenPose;
     s.moved = !same;
     if (same) return;
     s.seenPose = b.getWorldTransform();
@@ -155,12 +160,28 @@ void StepWorld::updateAabbs() {
 // A pair the world has processed before whose two bodies did not move since (neither is
 // simulated, neither pose nor shape changed: NoteMoves) would get the same contacts again:
 // its manifold keeps those of the last step. New pairs and moved ones go the library's way.
+//
+// A trigger pair one of whose shapes was resized in place (PhysicsImpl::Rescale keeps the body
+// and its pairs) drops the contact points it kept before the library tests it again: the library
+// refreshes kept points by the bodies' poses only, so with both poses unchanged a point found
+// inside the old, larger shape stays as deep as it was, and a collider a shrunken trigger no
+// longer reaches would stay inside for good. A trigger pair's points only tell whether it
+// touches (Gather), so finding them afresh from the shapes as they are changes nothing else;
+// solid pairs keep theirs, which the solver starts from.
 void PhysicsImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                const btDispatcherInfo& info) {
     if (pair.m_algorithm) {
         const PhysicsSlot* a = SlotOf(pair.m_pProxy0);
         const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
-        if (a && b && !a->moved && !b->moved) return;
+        if (a && b) {
+            if (!a->moved && !b->moved) return;
+            if ((a->reshaped || b->reshaped) && (a->desc.trigger || b->desc.trigger)) {
+                thread_local btManifoldArray kept;
+                kept.resize(0);
+                pair.m_algorithm->getAllContactManifolds(kept);
+                for (int i = 0; i < kept.size(); ++i) kept[i]->clearManifold();
+            }
+        }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }

@@ -71,7 +71,8 @@ struct PhysicsSlot {
 
     // What the last step saw of a body that is not simulated, so the next one can tell whether
     // it moved: its pose and its shape's scaling and margin, read from the body itself (so no
-    // writer of a pose can be missed). Simulated bodies always count as moved.
+    // writer of a pose can be missed). Simulated bodies always count as moved; of them only the
+    // shape's scaling and margin are kept, for `reshaped`.
     btTransform seenPose;
     btVector3 seenScaling{0, 0, 0};
     btScalar seenMargin = 0;
@@ -83,6 +84,9 @@ struct PhysicsSlot {
     int seenRevision = 0;
     bool seen = false;     // false for a new body: it counts as moved
     bool moved = true;     // this step: its pose or shape differs from what the last step saw
+    // This step: its shape's scaling or margin differs from what the last step saw (simulated
+    // bodies too), so the contact points its pairs kept were found on a shape it no longer has.
+    bool reshaped = false;
     bool boxFromAdd = true;  // the box the world made when adding the body (without the contact gap)
 
     // A kinematic body's velocities as the world last derived them from a pose it had not left
