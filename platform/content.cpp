@@ -33,7 +33,12 @@ bool ContentProblem::operator<(const ContentProblem& o) const {
 
 namespace content_detail {
 
-std::string Escape(const std::string& key) { return EscapePointerToken(key); }
+// Nearly every key is a plain word: it is its own pointer step.
+std::string Escape(const std::string& key) {
+    for (const char c : key)
+        if (c == '~' || c == '/') return EscapePointerToken(key);
+    return key;
+}
 
 }  // namespace content_detail
 

@@ -73,6 +73,10 @@ struct File {
     const json* treeRoot = nullptr;
     std::map<const json*, json> changed;
     std::string treeFile;        // file whose "/template" the tree defaults to
+    // A template's objects that have an id, by id (of two with one id the first depth first),
+    // each as the child indices from the root of `tree`; made when the first variant of the
+    // template looks one up. The tree is never changed once resolved, so the list stays right.
+    std::optional<std::map<std::string, std::vector<size_t>>> treeIds;
     std::vector<Origin> origins;  // longest match wins
 
     // An object of the tree as this file has it: its changed copy, or the object itself.
@@ -142,7 +146,8 @@ struct ContentLibrary::Impl {
     void LoadAll(const std::map<std::string, std::string>& texts);
 
     // Template variants (content_variants.cpp).
-    static const json* FindById(const json& obj, const std::string& id, const std::string& ptr, std::string& found);
+    // The object of the variant's tree with the id, and its pointer inside the tree.
+    const json* FindById(File& f, const std::string& id, std::string& found);
     bool BaseReadEarlier(const File& f);
     bool Resolve(File& f);
     void ApplyOverrides(File& f);

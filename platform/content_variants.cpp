@@ -11,32 +11,41 @@ using content_detail::FileKind;
 using content_detail::json;
 
 namespace {
-// The first object with the id, depth first, and the child indices on the way to it (no
-// pointer text is made for the objects passed over).
-const json* FindPath(const json& obj, const std::string& id, std::vector<size_t>& path) {
-    if (!obj.is_object()) return nullptr;
+using IdPaths = std::map<std::string, std::vector<size_t>>;
+
+// Every object with an id, depth first, as the child indices on the way to it; an id already
+// listed keeps its first object.
+void ListIds(const json& obj, std::vector<size_t>& path, IdPaths& out) {
+    if (!obj.is_object()) return;
     const auto idIt = obj.find("id");
-    if (idIt != obj.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == id) return &obj;
+    if (idIt != obj.end() && idIt->is_string()) out.try_emplace(idIt->get_ref<const std::string&>(), path);
     const auto kids = obj.find("children");
     if (kids != obj.end() && kids->is_array())
         for (size_t i = 0; i < kids->size(); ++i) {
             path.push_back(i);
-            if (const json* r = FindPath((*kids)[i], id, path)) return r;
+            ListIds((*kids)[i], path, out);
             path.pop_back();
         }
-    return nullptr;
 }
 }  // namespace
 
-// Finds the object with the given id in a tree; fills its pointer relative to the tree.
-const json* ContentLibrary::Impl::FindById(const json& obj, const std::string& id, const std::string& ptr,
-                                           std::string& found) {
-    std::vector<size_t> path;
-    const json* r = FindPath(obj, id, path);
-    if (!r) return nullptr;
-    found = ptr;
-    for (const size_t i : path) found += "/children/" + std::to_string(i);
-    return r;
+// Looked up in the list of the template the tree comes from, made once for all its variants.
+const json* ContentLibrary::Impl::FindById(File& f, const std::string& id, std::string& found) {
+    File* owner = Find(f.treeFile);
+    if (!owner || owner->treeRoot != f.treeRoot) owner = &f;  // not found: the variant keeps a list of its own
+    if (!owner->treeIds) {
+        std::vector<size_t> path;
+        ListIds(*f.treeRoot, path, owner->treeIds.emplace());
+    }
+    const auto it = owner->treeIds->find(id);
+    if (it == owner->treeIds->end()) return nullptr;
+    const json* at = f.treeRoot;
+    found.clear();
+    for (const size_t i : it->second) {
+        at = &(*at->find("children"))[i];
+        found += "/children/" + std::to_string(i);
+    }
+    return at;
 }
 
 // While a part is read on its own: whether the variant's chain of bases reaches a file the
@@ -106,7 +115,7 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
         const std::string optr = "/overrides/" + Escape(it.key());
         std::string at;
-        const json* original = FindById(*f.treeRoot, it.key(), "", at);
+        const json* original = FindById(f, it.key(), at);
         if (!original) {
             Problem(f, optr, "no object with id '" + it.key() + "' in the base template");
             continue;

@@ -129,6 +129,47 @@ TEST_F(Content, TheGoodSetLoadsWithEveryValueInPlace) {
     EXPECT_EQ(spawn->GetComponent<CtUnit>()->target.get(), variant);
 }
 
+// Variants of one template, one of them a variant of another, change objects at every depth;
+// of two objects with one id the first depth first is the one changed.
+TEST_F(Content, VariantsChangeTheObjectsTheirIdsNameAtEveryDepth) {
+    const Files files = {
+        {"t.json", R"({"template": {"id": "r", "name": "R", "children": [
+            {"id": "a", "name": "A", "children": [{"id": "deep", "name": "Deep"}]},
+            {"id": "b", "name": "B"}, {"id": "deep", "name": "Later"}]}})"},
+        {"v1.json", R"({"base": "t.json", "overrides": {"deep": {"name": "Deep 1"}, "b": {"name": "B 1"}}})"},
+        {"v2.json", R"({"base": "v1.json", "overrides": {"deep": {"tag": "Two"}, "r": {"name": "R 2"}}})"},
+        {"v3.json", R"({"base": "t.json", "overrides": {"b": {"name": "B 3"}}})"},
+    };
+    mk::Engine engine;
+    Load(engine, files);  // the repeated id is a problem of its own; the variants still build
+    struct Expected {
+        const char* path;
+        const char* root;
+        const char* deep;
+        const char* deepTag;
+        const char* b;
+    };
+    const Expected cases[] = {
+        {"t.json", "R", "Deep", "", "B"},
+        {"v1.json", "R", "Deep 1", "", "B 1"},
+        {"v2.json", "R 2", "Deep 1", "Two", "B 1"},
+        {"v3.json", "R", "Deep", "", "B 3"},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.path);
+        mk::SceneObject* root = engine.content()->Template(c.path);
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->transform().childCount(), 3u);
+        EXPECT_EQ(root->name(), c.root);
+        const mk::SceneObject& deep = root->transform().GetChild(0)->GetChild(0)->object();
+        EXPECT_EQ(deep.name(), c.deep);
+        if (*c.deepTag) EXPECT_EQ(deep.tag(), c.deepTag);
+        else EXPECT_NE(deep.tag(), "Two");
+        EXPECT_EQ(root->transform().GetChild(1)->object().name(), c.b);
+        EXPECT_EQ(root->transform().GetChild(2)->object().name(), "Later");
+    }
+}
+
 TEST_F(Content, EachBreakIsReportedOnceWithItsFilePointerAndASentence) {
     struct Case {
         const char* name;
