@@ -73,5 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                    ByScale}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The other side: a body reaching 0.2 into a still trigger shrinks to a fifth of its size by
+// scale (its pose unchanged), which leaves it 0.2 outside: one leave, no stays after.
+TEST_F(PhysicsTest, ColliderShrinkingOutOfATriggerLeavesOnce) {
+    mk::SceneObject* zone = Make("Zone", Shape::Box, vec3(0), 4.0f, true);
+    mk::SceneObject* mover = Make("Mover", Shape::Sphere, vec3(2.3f, 0, 0), 1.0f, false, Body::Kinematic);
+    ContactLog* log = Log(zone);
+    engine.RunFrames(3);
+    EXPECT_EQ(log->Take(), (Events{"enter Mover", "stay Mover", "stay Mover"}));
+    mover->transform().SetLocalScale(vec3(0.2f));
+    engine.RunFrames(5);
+    EXPECT_EQ(log->Take(), Events{"leave Mover"});
+}
+
 }  // namespace
 }  // namespace physics_test
