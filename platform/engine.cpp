@@ -170,10 +170,30 @@ void Engine::RefreshActivation(std::span<SceneObject* const> roots) {
 }
 
 void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
-    std::vector<Ref<Component>> batch = componentScratch_.Take();
+    // The components in Earlier's order, ties kept in the order found (as a stable sort keeps
+    // them). Each one's order is read once, not at every comparison, and the plain keys are
+    // sorted before the batch's references are made. The keys are used up before any call
+    // below, so an activation started from one of those calls may reuse them.
+    struct Keyed {
+        int order;
+        uint64_t seq;
+        size_t found;
+        Component* component;
+    };
+    thread_local std::vector<Keyed> keyed;
+    keyed.clear();
     for (SceneObject* o : turnedOn)
-        for (const auto& c : o->components_) batch.emplace_back(c.get());
-    StableSortShort(batch, [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
+        for (const auto& c : o->components_)
+            keyed.push_back({c->order(), c->sequenceNumber(), keyed.size(), c.get()});
+    auto earlier = [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.seq != b.seq) return a.seq < b.seq;
+        return a.found < b.found;
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), earlier)) std::sort(keyed.begin(), keyed.end(), earlier);
+    std::vector<Ref<Component>> batch = componentScratch_.Take();
+    batch.reserve(keyed.size());
+    for (const Keyed& k : keyed) batch.emplace_back(k.component);
     for (auto& ref : batch) {
         Component* c = ref.get();
         if (!c || c->destroyed_ || !c->object_->activeInHierarchy_) continue;
