@@ -125,11 +125,12 @@ void Engine::SwitchScene(const std::string& name) {
     DropOrphanCalls();
     SceneObject* scene = scenes_[name].get();
     sceneName_ = name;
-    CloneWork work;
+    std::map<Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
     std::vector<SceneObject*> roots;
     for (Transform* child : std::vector<Transform*>(scene->transform_.children_))
-        roots.push_back(CloneTree(child->object(), work));
-    FinishClones(roots, work);
+        roots.push_back(CloneTree(child->object(), map, pairs));
+    FinishClones(roots, map, pairs);
 }
 
 int Engine::CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args) {

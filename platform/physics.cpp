@@ -137,7 +137,7 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
 }
 
 // The library's pass refreshes every awake object's box. A body that is not simulated and did
-// not move since the last step (NoteMove compared it) would get the very box it has, so the
+// not move since the last step (NoteMoves compared it) would get the very box it has, so the
 // shape is not asked again: its stored box is handed to the broadphase as it is. The hand-over
 // itself stays, since it keeps the proxy among the moving ones (a proxy left alone moves to
 // the broadphase's other tree, which changes the order queries meet colliders in). The box the
@@ -158,7 +158,7 @@ void StepWorld::updateAabbs() {
 }
 
 // A pair the world has processed before whose two bodies did not move since (neither is
-// simulated, neither pose nor shape changed: NoteMove) would get the same contacts again:
+// simulated, neither pose nor shape changed: NoteMoves) would get the same contacts again:
 // its manifold keeps those of the last step. New pairs and moved ones go the library's way.
 //
 // A trigger pair one of whose shapes was resized in place (PhysicsImpl::Rescale keeps the body
