@@ -136,27 +136,6 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
     s.seen = true;
 }
 
-// The library's pass refreshes every awake object's box. A body that is not simulated and did
-// not move since the last step (NoteMoves compared it) would get the very box it has, so the
-// shape is not asked again: its stored box is handed to the broadphase as it is. The hand-over
-// itself stays, since it keeps the proxy among the moving ones (a proxy left alone moves to
-// the broadphase's other tree, which changes the order queries meet colliders in). The box the
-// world gives a body it adds lacks the contact gap, so a new body is refreshed in full.
-void StepWorld::updateAabbs() {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-        PhysicsSlot* s = SlotOf(o);
-        if (s && !s->moved && !s->boxFromAdd) {
-            btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-            m_broadphasePairCache->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, m_dispatcher1);
-            continue;
-        }
-        updateSingleAabb(o);
-        if (s) s->boxFromAdd = false;
-    }
-}
-
 // A pair the world has processed before whose two bodies did not move since (neither is
 // simulated, neither pose nor shape changed: NoteMoves) would get the same contacts again:
 // its manifold keeps those of the last step. New pairs and moved ones go the library's way.
