@@ -24,5 +24,5 @@ foreach(script ${MK_PLAY_SCRIPTS})
       -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/script-runs/${name}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/run_script.cmake)
   set_tests_properties(script.${name} PROPERTIES TIMEOUT 300
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;MESA_SHADER_CACHE_DISABLE=true")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:intercept_tls_get_addr=0;MESA_SHADER_CACHE_DISABLE=true")
 endforeach()
