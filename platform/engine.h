@@ -291,11 +291,6 @@ private:
     };
     SceneObject* CloneTree(SceneObject& original, CloneWork& work);
     void FinishClones(std::span<SceneObject* const> roots, CloneWork& work);
-    // The same for the scene switch, which clones several roots into one map.
-    SceneObject* CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
-                           std::vector<std::pair<Component*, Component*>>& pairs);
-    void FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
-                      const std::vector<std::pair<Component*, Component*>>& pairs);
     void CompactSequences();
     void FlushDeferredDestroys();
     void CancelAsyncLoad(const std::string& why);

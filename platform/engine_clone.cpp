@@ -1,6 +1,5 @@
 // Cloning: deep copies of a hierarchy with references into it redirected to the copy.
 #include <algorithm>
-#include <map>
 
 #include "platform/callbacks.h"
 #include "platform/content.h"
@@ -96,26 +95,6 @@ void Engine::FinishClones(std::span<SceneObject* const> roots, CloneWork& work) 
     RefreshActivation(roots);
 }
 
-SceneObject* Engine::CloneTree(SceneObject& original, std::map<Object*, Object*>& map,
-                               std::vector<std::pair<Component*, Component*>>& pairs) {
-    CloneWork work;
-    SceneObject* copy = CloneTree(original, work);
-    map.insert(work.copies.begin(), work.copies.end());
-    pairs.insert(pairs.end(), work.components.begin(), work.components.end());
-    return copy;
-}
-
-void Engine::FinishClones(const std::vector<SceneObject*>& roots, const std::map<Object*, Object*>& map,
-                          const std::vector<std::pair<Component*, Component*>>& pairs) {
-    CloneWork work;
-    work.copies.assign(map.begin(), map.end());
-    work.components = pairs;
-    for (const auto& [from, to] : map) {
-        (void)from;
-        if (auto* so = dynamic_cast<SceneObject*>(to)) work.objects.push_back(so);
-    }
-    FinishClones(roots, work);
-}
 
 SceneObject* Engine::Clone(SceneObject& original, SceneObject* parent) {
     return CloneAt(original, parent, nullptr, nullptr);
@@ -149,11 +128,8 @@ SceneObject* Engine::CloneAt(SceneObject& original, SceneObject* parent, const v
     // checks (Transform::latestStamp) are not spent on an object that was not there. A game's
     // effects are cloned at every hit, between the queries of one contact delivery.
     Transform& placed = copy->transform_;
-    if (position)
-        placed.localPosition_ = placed.parent_ ? vec3(placed.parent_->WorldToLocal() * vec4(*position, 1)) : *position;
-    if (rotation)
-        placed.localRotation_ = placed.parent_ ? glm::normalize(glm::inverse(placed.parent_->rotation()) * *rotation)
-                                               : glm::normalize(*rotation);
+    if (position) placed.localPosition_ = placed.LocalPositionFor(*position);
+    if (rotation) placed.localRotation_ = placed.LocalRotationFor(*rotation);
     FinishClones({&copy, 1}, work);
     work.copies.clear();
     work.components.clear();

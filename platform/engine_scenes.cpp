@@ -125,12 +125,11 @@ void Engine::SwitchScene(const std::string& name) {
     DropOrphanCalls();
     SceneObject* scene = scenes_[name].get();
     sceneName_ = name;
-    std::map<Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
+    CloneWork work;
     std::vector<SceneObject*> roots;
     for (Transform* child : std::vector<Transform*>(scene->transform_.children_))
-        roots.push_back(CloneTree(child->object(), map, pairs));
-    FinishClones(roots, map, pairs);
+        roots.push_back(CloneTree(child->object(), work));
+    FinishClones(roots, work);
 }
 
 int Engine::CallOnObject(SceneObject& target, const std::string& method, std::span<const Value> args) {

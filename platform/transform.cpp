@@ -45,12 +45,18 @@ vec3 Transform::lossyScale() const {
 }
 vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 
+vec3 Transform::LocalPositionFor(const vec3& p) const {
+    return parent_ ? vec3(parent_->WorldToLocal() * vec4(p, 1)) : p;
+}
+quat Transform::LocalRotationFor(const quat& q) const {
+    return parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+}
 void Transform::SetPosition(const vec3& p) {
-    localPosition_ = parent_ ? vec3(parent_->WorldToLocal() * vec4(p, 1)) : p;
+    localPosition_ = LocalPositionFor(p);
     Touch();
 }
 void Transform::SetRotation(const quat& q) {
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    localRotation_ = LocalRotationFor(q);
     Touch();
 }
 void Transform::SetEulerAngles(const vec3& d) { SetRotation(QuatFromEuler(d)); }

@@ -72,6 +72,9 @@ private:
     friend class SceneObject;
     friend class Engine;
     void Touch() { localVersion_ = NextStamp(); }
+    // The local position and rotation that put this transform at world `p` / `q` under its parent.
+    vec3 LocalPositionFor(const vec3& p) const;
+    quat LocalRotationFor(const quat& q) const;
     static uint64_t NextStamp();
     SceneObject& owner_;
     // The world matrix, its inverse and the world rotation, each as of the version it was
