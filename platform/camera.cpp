@@ -21,10 +21,6 @@ const glm::mat4 kFlipZ = glm::scale(glm::mat4(1), vec3(1, 1, -1));
 
 // Only the camera's world position and rotation place the view: scale on it or its parents
 // would stretch distances along the view, and z of a screen point is a distance.
-vec3 Camera::ToCameraSpace(const vec3& world) const {
-    return glm::inverse(transform().rotation()) * (world - transform().position());
-}
-
 vec3 Camera::FromCameraSpace(const vec3& local) const {
     return transform().position() + transform().rotation() * local;
 }
@@ -48,13 +44,25 @@ vec2 Camera::NdcToScreen(const vec2& ndc) const { return (ndc + vec2(1.0f)) * 0.
 
 // At distance d along the view a screen point at NDC (u, v) sits in camera space at
 // (u * d * tan(fov/2) * aspect, v * d * tan(fov/2), d).
-vec3 Camera::WorldToScreenPoint(const vec3& world) const {
-    const vec3 local = ToCameraSpace(world);
-    const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+vec3 Camera::WorldToScreenPoint(const vec3& world) const { return ScreenProjectionNow().ScreenPoint(world); }
+
+Camera::ScreenProjection Camera::ScreenProjectionNow() const {
+    ScreenProjection p;
+    p.eye = transform().position();
+    p.toCamera = glm::inverse(transform().rotation());
+    p.tanHalfView = std::tan(glm::radians(fieldOfView) * 0.5f);
+    p.aspect = aspect();
+    p.screenSize = screenSize;
+    return p;
+}
+
+vec3 Camera::ScreenProjection::ScreenPoint(const vec3& world) const {
+    const vec3 local = toCamera * (world - eye);  // into camera space
+    const float t = tanHalfView;
     const float depth = local.z;
     const float d = std::abs(depth) > 1e-12f ? depth : (depth < 0 ? -1e-12f : 1e-12f);
-    const vec2 ndc(local.x / (d * t * aspect()), local.y / (d * t));
-    return vec3(NdcToScreen(ndc), depth);
+    const vec2 ndc(local.x / (d * t * aspect), local.y / (d * t));
+    return vec3((ndc + vec2(1.0f)) * 0.5f * screenSize, depth);  // NdcToScreen
 }
 
 vec3 Camera::ScreenToWorldPoint(const vec3& screenPoint) const {

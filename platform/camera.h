@@ -34,6 +34,16 @@ public:
     // (x, y) in screen pixels and z the distance along the view; z is negative behind the
     // camera (x and y are then mirrored through the centre, as the projection does).
     vec3 WorldToScreenPoint(const vec3& world) const;
+    // The camera's pose and lens as WorldToScreenPoint reads them, taken once for many points
+    // while the camera stays as it is: ScreenPoint gives what WorldToScreenPoint gives then.
+    struct ScreenProjection {
+        vec3 eye{0.0f};
+        quat toCamera{1.0f, 0.0f, 0.0f, 0.0f};
+        float tanHalfView = 1.0f, aspect = 1.0f;
+        vec2 screenSize{0.0f};
+        vec3 ScreenPoint(const vec3& world) const;
+    };
+    ScreenProjection ScreenProjectionNow() const;
     // The world point at screen (x, y) and distance z along the view.
     vec3 ScreenToWorldPoint(const vec3& screenPoint) const;
     // Screen pixels <-> normalised device coordinates (-1..1 on both axes).
@@ -41,7 +51,6 @@ public:
     vec2 NdcToScreen(const vec2& ndc) const;
 
 private:
-    vec3 ToCameraSpace(const vec3& world) const;
     vec3 FromCameraSpace(const vec3& local) const;
 };
 

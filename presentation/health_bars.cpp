@@ -1,7 +1,6 @@
 #include "presentation/health_bars.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "board/tower_info.h"
 #include "enemies/ai_info.h"
@@ -32,26 +31,6 @@ void HealthBars::Reflect(TypeBuilder<HealthBars>& b) {
 float HealthBars::Fill(float health, float most) {
     if (most <= 0.0f) return 0.0f;
     return std::clamp(health / most, 0.0f, 1.0f);
-}
-
-HealthBars::Projection HealthBars::Projection::Of(const Camera& camera) {
-    Projection p;
-    p.eye = camera.transform().position();
-    p.toCamera = glm::inverse(camera.transform().rotation());
-    p.tanHalfView = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
-    p.aspect = camera.aspect();
-    p.screenSize = camera.screenSize;
-    return p;
-}
-
-// Camera::WorldToScreenPoint, term for term.
-vec3 HealthBars::Projection::ScreenPoint(const vec3& world) const {
-    const vec3 local = toCamera * (world - eye);
-    const float t = tanHalfView;
-    const float depth = local.z;
-    const float d = std::abs(depth) > 1e-12f ? depth : (depth < 0 ? -1e-12f : 1e-12f);
-    const vec2 ndc(local.x / (d * t * aspect), local.y / (d * t));
-    return vec3((ndc + vec2(1.0f)) * 0.5f * screenSize, depth);
 }
 
 HealthBars::Bar HealthBars::MakeBar() {
@@ -114,7 +93,7 @@ void HealthBars::Follow(const SceneObject& subject, float health, bool alive, co
         // The bars are laid out inside this object's rect.
         if (view_.camera && view_.canvas) {
             view_.placement = PlacementOf(object());
-            view_.projection = Projection::Of(*view_.camera);
+            view_.projection = view_.camera->ScreenProjectionNow();
         }
     }
     if (!view_.camera || !view_.canvas) return;

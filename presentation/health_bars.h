@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
 #include "platform/component.h"
 #include "platform/fwd.h"
 #include "platform/ui.h"
@@ -40,17 +41,6 @@ public:
     // The share shown for `health` against `most`, 0..1.
     static float Fill(float health, float most);
 
-    // The camera's pose and lens as its WorldToScreenPoint reads them, read once a frame for
-    // every bar: ScreenPoint works the very same sums with them, to the bit.
-    struct Projection {
-        vec3 eye{0.0f};
-        quat toCamera{1.0f, 0.0f, 0.0f, 0.0f};
-        float tanHalfView = 1.0f, aspect = 1.0f;
-        vec2 screenSize{0.0f};
-        static Projection Of(const Camera& camera);
-        vec3 ScreenPoint(const vec3& world) const;
-    };
-
 private:
     // A bar of the pool: the back, with the fill as its one child, and the parts written each
     // frame, kept so a frame looks none of them up.
@@ -70,7 +60,7 @@ private:
         const Camera* camera = nullptr;
         const Canvas* canvas = nullptr;
         UiPlacement placement;
-        Projection projection;
+        Camera::ScreenProjection projection;  // read once a frame for every bar
     };
     void Follow(const SceneObject& subject, float health, bool alive, const vec4& color, bool onlyWhenHurt);
     void HideFrom(size_t first);

@@ -157,7 +157,7 @@ TEST_F(HealthBarsTest, TheFramesProjectionIsTheCamerasToTheBit) {
         camera->transform().SetEulerAngles({uniform(-10, 80), uniform(-180, 180), uniform(-5, 5)});
         camera->fieldOfView = uniform(20, 100);
         camera->screenSize = {uniform(300, 2000), uniform(300, 2000)};
-        const HealthBars::Projection projection = HealthBars::Projection::Of(*camera);
+        const Camera::ScreenProjection projection = camera->ScreenProjectionNow();
         for (int i = 0; i < 40; ++i) {
             const vec3 world(uniform(-30, 30), uniform(-2, 6), uniform(-30, 30));
             const vec3 expected = camera->WorldToScreenPoint(world);
