@@ -335,27 +335,49 @@ void Engine::DestroyComponentNow(Component& c) {
 
 void Engine::RunFirstFrameCalls() {
     PassScope pass(*this, "the first-frame calls");
-    auto later = [](const Ref<Component>& a, const Ref<Component>& b) {
-        const Component* ca = a.get();
-        const Component* cb = b.get();
-        if (!ca || !cb) return ca != nullptr;  // expired ones sort first (popped last... dropped)
-        return Earlier(cb, ca);
+    // The queued components leave in (order, creation sequence) order, each key read once as
+    // it joins a heap; components queued by the calls join it before the next one is taken.
+    // A component is queued at most once at a time (firstFrameQueued_) and no two share a
+    // sequence number, so the keys are unique and no tie needs the queue's order. One that
+    // expired while waiting is dropped when its turn comes, as one expired before it joined.
+    struct Queued {
+        int order;
+        uint64_t seq;
+        Ref<Component> ref;
     };
-    size_t sortedSize = 0;
-    while (!firstFrameQueue_.empty()) {
-        if (firstFrameQueue_.size() != sortedSize) {
-            StableSortShort(firstFrameQueue_, later);
+    auto after = [](const Queued& a, const Queued& b) {
+        return a.order != b.order ? a.order > b.order : a.seq > b.seq;
+    };
+    // The heap's storage is kept between frames; a pass started from inside a call (another
+    // engine's frame) finds it taken and uses its own.
+    thread_local std::vector<Queued> spare;
+    std::vector<Queued> heap;
+    heap.swap(spare);
+    heap.clear();
+    auto absorb = [&] {
+        for (Ref<Component>& ref : firstFrameQueue_) {
+            const Component* c = ref.get();
+            if (!c) continue;
+            heap.push_back({c->order(), c->sequenceNumber(), std::move(ref)});
+            std::push_heap(heap.begin(), heap.end(), after);
         }
-        Ref<Component> ref = firstFrameQueue_.back();
-        firstFrameQueue_.pop_back();
-        sortedSize = firstFrameQueue_.size();
-        Component* c = ref.get();
-        if (!c) continue;
-        c->firstFrameQueued_ = false;
-        if (c->started_ || !c->enableCalled_ || c->destroyed_) continue;
-        c->started_ = true;
-        GuardedCall(*c, "OnFirstFrame", [&] { c->OnFirstFrame(); });
+        firstFrameQueue_.clear();
+    };
+    absorb();
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), after);
+        Component* c = heap.back().ref.get();
+        heap.pop_back();
+        if (c) {
+            c->firstFrameQueued_ = false;
+            if (!c->started_ && c->enableCalled_ && !c->destroyed_) {
+                c->started_ = true;
+                GuardedCall(*c, "OnFirstFrame", [&] { c->OnFirstFrame(); });
+            }
+        }
+        if (!firstFrameQueue_.empty()) absorb();
     }
+    heap.swap(spare);
 }
 
 void Engine::RunFrameCalls() {

@@ -55,6 +55,19 @@ public:
     }
 };
 
+// During its first frame, switches `off` off and `on` on (both components of other objects).
+class LcSwitcher : public LcBase {
+    MK_TYPE(LcSwitcher)
+public:
+    mk::Component* off = nullptr;
+    mk::Component* on = nullptr;
+    void OnFirstFrame() override {
+        LcBase::OnFirstFrame();
+        if (off) off->SetEnabled(false);
+        if (on) on->SetEnabled(true);
+    }
+};
+
 // Destroys `victim` during its frame call and notes whether the victim can still be found.
 class LcKiller : public LcBase {
     MK_TYPE(LcKiller)
@@ -91,6 +104,7 @@ void LcMiddle::Reflect(mk::TypeBuilder<LcMiddle>&) {}
 void LcLast::Reflect(mk::TypeBuilder<LcLast>&) {}
 void LcSpawner::Reflect(mk::TypeBuilder<LcSpawner>& b) { b.Field("prefab", &LcSpawner::prefab); }
 void LcKiller::Reflect(mk::TypeBuilder<LcKiller>& b) { b.Field("victim", &LcKiller::victim); }
+void LcSwitcher::Reflect(mk::TypeBuilder<LcSwitcher>&) {}
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -101,6 +115,7 @@ protected:
         mk::RegisterComponent<LcSpawner>(0);
         mk::RegisterComponent<LcKiller>(-20);
         mk::RegisterComponent<LcSelfDestroyer>(0);
+        mk::RegisterComponent<LcSwitcher>(0);
         g_calls.clear();
     }
     void TearDown() override { g_calls.clear(); }
@@ -246,6 +261,43 @@ TEST_F(Lifecycle, ComponentsMadeDuringFirstFrameCallsGetTheirFirstFrameInTheSame
                           "turret.LcLast:frame",
                       }));
     EXPECT_EQ(engine.frameCount(), 1u);
+}
+
+// A long queue (far more than an object's few components) leaves in (type order, creation
+// sequence) order; a component switched off by an earlier first-frame call loses its turn
+// until it is on again, and one switched on there joins the same pass at its own place, which
+// is next when its type comes earlier than the calls still waiting.
+TEST_F(Lifecycle, FirstFrameQueueKeepsItsOrderWhileItsCallsSwitchComponents) {
+    constexpr int kObjects = 60;
+    std::vector<mk::Component*> made;
+    for (int i = 0; i < kObjects; ++i) {
+        mk::SceneObject* o = engine.CreateObject("o" + std::to_string(i));
+        made.push_back(i % 3 == 0   ? static_cast<mk::Component*>(o->AddComponent<LcLast>())
+                       : i % 3 == 1 ? static_cast<mk::Component*>(o->AddComponent<LcMiddle>())
+                                    : static_cast<mk::Component*>(o->AddComponent<LcFirst>()));
+    }
+    mk::Component* late = engine.CreateObject("late")->AddComponent<LcFirst>();
+    late->SetEnabled(false);
+    auto* switcher = engine.CreateObject("switcher")->AddComponent<LcSwitcher>();
+    switcher->off = made[kObjects - 3];  // an LcLast, still waiting when the switcher runs
+    switcher->on = late;
+    Take();
+
+    engine.Frame();
+    Calls expected;
+    for (int kind : {2, 1}) {
+        for (int i = 0; i < kObjects; ++i)
+            if (i % 3 == kind) expected.push_back("o" + std::to_string(i) + "." + made[i]->type().name);
+    }
+    expected.push_back("switcher.LcSwitcher");
+    expected.push_back("late.LcFirst");  // an earlier type than the LcLast still waiting: next
+    for (int i = 0; i < kObjects; i += 3)
+        if (i != kObjects - 3) expected.push_back("o" + std::to_string(i) + ".LcLast");
+    EXPECT_EQ(OnlyKind(Take(), "first"), expected);
+
+    made[kObjects - 3]->SetEnabled(true);
+    engine.Frame();
+    EXPECT_EQ(OnlyKind(Take(), "first"), Calls{"o57.LcLast"});
 }
 
 TEST_F(Lifecycle, DeactivatingAParentDisablesOnlyWhatWasActiveAndCreationRunsOnce) {
