@@ -12,9 +12,11 @@ namespace mk::game {
 
 namespace {
 
-std::vector<Collider*> InSphere(Engine& engine, const vec3& centre, float radius) {
-    PhysicsWorld* physics = engine.module<PhysicsWorld>();
-    return physics ? physics->OverlapSphere(centre, radius) : std::vector<Collider*>{};
+// The colliders in the sphere, into the missile's own list (kept from hit to hit).
+const std::vector<Collider*>& InSphere(Engine& engine, const vec3& centre, float radius, std::vector<Collider*>& hits) {
+    hits.clear();
+    if (PhysicsWorld* physics = engine.module<PhysicsWorld>()) physics->OverlapSphere(centre, radius, hits);
+    return hits;
 }
 
 // The damage receivers (AiDetection, TowerDetection, PrincessDetection) are reached by type
@@ -52,7 +54,7 @@ void AreaMissileDetection::OnCollision(const Collision& collision) {
     if (once) return;
     if (collision.object && collision.object->tag() == Tags::Enemy) {
         // Centred on the missile itself, not on the contact; one hit per enemy collider found.
-        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius)) {
+        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius, hits_)) {
             if (!c || c->object().tag() != Tags::Enemy) continue;
             DamageReceiver(c->object(), "AiDetection", bulletDamage);
         }
@@ -70,7 +72,7 @@ void RockMissileDetection::Reflect(TypeBuilder<RockMissileDetection>& b) {
 
 void RockMissileDetection::OnCollision(const Collision& collision) {
     if (collision.object && collision.object->tag() == Tags::Tower) {
-        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius)) {
+        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius, hits_)) {
             if (!c) continue;
             SceneObject& hit = c->object();
             if (hit.tag() == Tags::Tower) DamageReceiver(hit, "TowerDetection", bulletDamage);

@@ -29,6 +29,7 @@ public:
 
 private:
     bool once = false;
+    std::vector<Collider*> hits_;  // the last blast's colliders, kept for its storage
 };
 
 class RockMissileDetection : public MissilesBaseInfoClass {
@@ -37,6 +38,9 @@ public:
     float explosionAreaRadius = 0.0f;
 
     void OnCollision(const Collision& collision) override;
+
+private:
+    std::vector<Collider*> hits_;  // the last blast's colliders, kept for its storage
 };
 
 }  // namespace mk::game

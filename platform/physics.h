@@ -201,6 +201,8 @@ public:
     // Every collider touching the sphere, each once, in the order the colliders were made
     // (ascending InstanceId), whatever their distance.
     std::vector<Collider*> OverlapSphere(const vec3& center, float radius, uint32_t layerMask = ~0u);
+    // The same into `out` (emptied first), for a caller that keeps its storage between queries.
+    void OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
 
     size_t colliderCount() const;
 

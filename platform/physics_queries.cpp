@@ -40,8 +40,8 @@ struct AllRays : btCollisionWorld::AllHitsRayResultCallback {
 struct Overlaps : btCollisionWorld::ContactResultCallback {
     QueryFilter filter;
     const btCollisionObject* probe;
-    std::vector<Collider*> found;
-    Overlaps(QueryFilter f, const btCollisionObject* p) : filter(f), probe(p) {}
+    std::vector<Collider*>& found;
+    Overlaps(QueryFilter f, const btCollisionObject* p, std::vector<Collider*>& out) : filter(f), probe(p), found(out) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(SlotOf(proxy)); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
@@ -108,18 +108,23 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const vec3& origin, const vec3&
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const vec3& center, float radius, uint32_t layerMask) {
+    std::vector<Collider*> found;
+    OverlapSphere(center, radius, found, layerMask);
+    return found;
+}
+
+void PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& found, uint32_t layerMask) {
+    found.clear();
     if (autoSyncTransforms) impl_->SyncForQuery();
     btSphereShape sphere(std::max(radius, detail::kMinSize));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    Overlaps cb({layerMask, queriesHitTriggers}, &probe);
+    Overlaps cb({layerMask, queriesHitTriggers}, &probe, found);
     impl_->world.contactTest(&probe, cb);
-    auto& found = cb.found;
     std::sort(found.begin(), found.end(),
               [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return std::move(found);
 }
 
 }  // namespace mk

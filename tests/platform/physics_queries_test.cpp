@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Masks, RayMask,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Overlaps come in the order the colliders were made, not by distance or position; colliders
-// just outside are left out; the layer mask and the trigger setting apply.
+// just outside are left out; the layer mask and the trigger setting apply. The form that fills
+// a kept list answers the same, whatever the list held from the query before.
 TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
     // Made far-to-near so creation order differs from distance order.
     Make("C", Shape::Box, vec3(1.8f, 0, 0), 1.0f);
@@ -67,9 +68,14 @@ TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
     Make("Outside", Shape::Sphere, vec3(0, 2.6f, 0), 1.0f);  // 2.1 to its surface
     Make("A", Shape::Capsule, vec3(0.2f, 0, 0), 1.0f, false, Body::Kinematic)->SetLayer(2);
     Make("D", Shape::Box, vec3(-1.5f, 0, 0), 1.0f, false, Body::Floating);
+    std::vector<mk::Collider*> kept;
     auto names = [&](uint32_t mask) {
         std::vector<std::string> out;
         for (mk::Collider* c : physics->OverlapSphere(vec3(0), 2.0f, mask)) out.push_back(c->object().name());
+        physics->OverlapSphere(vec3(0), 2.0f, kept, mask);
+        std::vector<std::string> fromKept;
+        for (mk::Collider* c : kept) fromKept.push_back(c->object().name());
+        EXPECT_EQ(fromKept, out);
         return out;
     };
     EXPECT_EQ(names(~0u), (std::vector<std::string>{"C", "B", "A", "D"}));
