@@ -36,6 +36,12 @@ bool SameBox(const btDbvtVolume& a, const btDbvtVolume& b) {
 
 SolidsBroadphase::SolidsBroadphase() : btDbvtBroadphase(&pairs_) {}
 
+void SolidsBroadphase::NoteFilled(const Leaf& leaf) {
+    uint64_t& filled = leaf.solid ? solidTrees_ : otherTrees_;
+    const uint64_t bit = uint64_t{1} << leaf.group;
+    filled = TreeOf(leaf).m_root ? filled | bit : filled & ~bit;
+}
+
 SolidsBroadphase::~SolidsBroadphase() = default;
 
 SolidsBroadphase::Leaf* SolidsBroadphase::LeafOf(const btBroadphaseProxy* proxy) {
@@ -77,6 +83,7 @@ btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const
     leaf.group = std::has_single_bit(group) ? std::countr_zero(group) : kMixedGroups;
     leaf.solid = s && !s->desc.trigger;
     leaf.node = TreeOf(leaf).insert(proxy->leaf->volume, proxy);
+    NoteFilled(leaf);
     object->setUserIndex3(place);
 
     if (!deferred) FindPairs(proxy, false);
@@ -87,6 +94,7 @@ void SolidsBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* disp
     if (Leaf* leaf = LeafOf(proxy)) {
         TreeOf(*leaf).remove(leaf->node);
         leaf->node = nullptr;
+        NoteFilled(*leaf);
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         freeLeaves_.push_back(object->getUserIndex3());
         object->setUserIndex3(-1);
@@ -120,24 +128,25 @@ void SolidsBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 
 void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
     const btDbvtVolume& box = proxy->leaf->volume;
-    const auto mask = static_cast<uint32_t>(proxy->m_collisionFilterMask);
-    auto meets = [&](int group) { return group == kMixedGroups || ((mask >> group) & 1u); };
+    // The trees of the groups in the mask, and the one of mixed groups, which any mask may meet.
+    const uint64_t meets = static_cast<uint32_t>(proxy->m_collisionFilterMask) | uint64_t{1} << kMixedGroups;
 
     met_.clear();
     auto collect = [&](const btDbvtNode* leaf) {
         if (leaf->data != proxy) met_.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
         return true;
     };
-    for (int g = 0; g < kGroups; ++g) {
-        if (!meets(g)) continue;
-        VisitTouching(solids_[g], box, stack_, collect);
-        VisitTouching(others_[g], box, stack_, collect);
-    }
+    for (uint64_t trees = solidTrees_ & meets; trees; trees &= trees - 1)
+        VisitTouching(solids_[std::countr_zero(trees)], box, stack_, collect);
+    for (uint64_t trees = otherTrees_ & meets; trees; trees &= trees - 1)
+        VisitTouching(others_[std::countr_zero(trees)], box, stack_, collect);
     m_newpairs += static_cast<int>(met_.size());
     // Handing the cache a pair it has, or one its filter turns away, changes nothing (the
     // filter only reads the proxies and their bodies): only the new pairs need the walk order.
+    // Most of the boxes met are partners already, which the proxy's own list tells apart
+    // before the filter reads the other's body.
     std::erase_if(met_, [&](btBroadphaseProxy* other) {
-        return !pairs_.needsBroadphaseCollision(other, proxy) || pairs_.findPair(other, proxy);
+        return pairs_.Holds(proxy, other) || !pairs_.needsBroadphaseCollision(other, proxy);
     });
     if (met_.size() > 1)
         std::sort(met_.begin(), met_.end(), [fixedTreeFirst](const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
@@ -145,12 +154,18 @@ void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
         });
     for (btBroadphaseProxy* other : met_) pairs_.addOverlappingPair(other, proxy);
 
+    // The count stops where it reaches the number of pairs, so the order of the trees it goes
+    // through does not change where it ends.
     const int pairs = pairs_.getNumOverlappingPairs();
+    if (m_newpairs >= pairs) return;
     auto count = [&](const btDbvtNode* leaf) { return leaf->data == proxy || ++m_newpairs < pairs; };
-    for (int g = 0; g < kMixedGroups && m_newpairs < pairs; ++g) {
-        if (meets(g)) continue;
-        if (!VisitTouching(solids_[g], box, stack_, count) || !VisitTouching(others_[g], box, stack_, count)) break;
-    }
+    const uint64_t unmet = ~meets & ((uint64_t{1} << kMixedGroups) - 1);
+    auto countIn = [&](const std::array<btDbvt, kGroups>& trees, uint64_t filled) {
+        for (filled &= unmet; filled; filled &= filled - 1)
+            if (!VisitTouching(trees[std::countr_zero(filled)], box, stack_, count)) return false;
+        return true;
+    };
+    if (countIn(solids_, solidTrees_)) countIn(others_, otherTrees_);
 }
 
 }  // namespace mk::detail

@@ -120,6 +120,15 @@ void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, 
     }
 }
 
+bool PairCache::Holds(const btBroadphaseProxy* proxy, const btBroadphaseProxy* partner) {
+    constexpr size_t kScanned = 32;
+    const std::vector<btBroadphaseProxy*>* partners = PartnersOf(proxy);
+    if (!partners) return false;
+    if (partners->size() > kScanned)
+        return findPair(const_cast<btBroadphaseProxy*>(proxy), const_cast<btBroadphaseProxy*>(partner)) != nullptr;
+    return std::find(partners->begin(), partners->end(), partner) != partners->end();
+}
+
 size_t PairCache::PartnerCount(const btBroadphaseProxy* proxy) {
     const std::vector<btBroadphaseProxy*>* partners = PartnersOf(proxy);
     return partners ? partners->size() : 0;

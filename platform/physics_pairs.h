@@ -29,6 +29,10 @@ public:
 
     // How many pairs name the proxy.
     size_t PartnerCount(const btBroadphaseProxy* proxy);
+    // Whether the pair (proxy, partner) is in the list, from the proxy's own partner list while
+    // it is short (its entries sit together, where the hash's buckets and pairs lie apart), from
+    // the hash otherwise: the same answer as findPair.
+    bool Holds(const btBroadphaseProxy* proxy, const btBroadphaseProxy* partner);
 
 private:
     // The places in the pair list of the proxy's pairs with these partners, in list order.

@@ -3,6 +3,7 @@
 #include "platform/physics_solids.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace mk::detail {
 
@@ -71,8 +72,8 @@ std::vector<btBroadphaseProxy*>& SolidsBroadphase::FindSolids(uint32_t layers, c
             found_.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
         return true;
     };
-    for (int layer = 0; layer < 32; ++layer)
-        if ((layers >> layer) & 1u) VisitTouching(solids_[layer], swept, stack_, test);
+    for (uint64_t trees = solidTrees_ & layers; trees; trees &= trees - 1)
+        VisitTouching(solids_[std::countr_zero(trees)], swept, stack_, test);
     return found_;
 }
 

@@ -109,6 +109,11 @@ private:
 
     PairCache pairs_;  // the base only keeps its address until the world uses it
     std::array<btDbvt, kGroups> solids_, others_;
+    // Which of those trees hold leaves (bit g: the tree of group g), so the walks pass over the
+    // empty ones without a look: a bit is set by every insert and cleared by the remove that
+    // empties its tree, the only calls that change whether a tree is empty.
+    uint64_t solidTrees_ = 0, otherTrees_ = 0;
+    void NoteFilled(const Leaf& leaf);
     std::vector<Leaf> leaves_;
     std::vector<int> freeLeaves_;
     // Scratch, kept to spare allocations.

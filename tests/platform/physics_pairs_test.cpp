@@ -2,7 +2,7 @@
 // random run of pairs made and dropped, single pairs dropped, and proxies leaving (their
 // contact work freed, then their pairs dropped, as a collider leaving the world does) must
 // leave both with the same pairs in the same order, and free the pairs' contact work in the
-// same order, after every operation.
+// same order, after every operation, and say which pairs they hold as the library's does.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -93,6 +93,7 @@ TEST_P(PairCacheRun, MatchesTheLibrarysCacheStepForStep) {
 
     std::mt19937 random(run.seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::mt19937 probes(run.seed + 1000);  // apart, so the run's operations stay as they were
     int nextMarker = 0;
     for (int op = 0; op < run.operations; ++op) {
         const int kind = pick(10);
@@ -138,6 +139,17 @@ TEST_P(PairCacheRun, MatchesTheLibrarysCacheStepForStep) {
             ++named[b - 1];
         }
         for (int i = 0; i < run.proxies; ++i) ASSERT_EQ(ours->PartnerCount(indexed.proxy(i)), named[i]) << i;
+        // Whether a pair is held, either way round, as the library's hash says: every pair, and
+        // each proxy with one other.
+        for (const auto& [a, b] : PairsOf(*library.cache))
+            ASSERT_TRUE(ours->Holds(indexed.proxy(a - 1), indexed.proxy(b - 1)) &&
+                        ours->Holds(indexed.proxy(b - 1), indexed.proxy(a - 1)))
+                << a << "-" << b;
+        for (int i = 0; i < run.proxies; ++i) {
+            const int j = std::uniform_int_distribution<int>(0, run.proxies - 1)(probes);
+            const bool held = library.cache->findPair(library.proxy(i), library.proxy(j)) != nullptr;
+            ASSERT_EQ(ours->Holds(indexed.proxy(i), indexed.proxy(j)), held) << i << "-" << j;
+        }
     }
     for (Side* s : sides)
         for (auto& p : s->proxies) s->cache->removeOverlappingPairsContainingProxy(&p, &dispatcher);
