@@ -118,6 +118,33 @@ void SolidsBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aab
     if (walks && !deferred) FindPairs(proxy, true);
 }
 
+// In the dynamic tree a leaf's box always holds its proxy's box: a leaf takes the box it is
+// given when it is made or moved, and keeps its own only when that holds the new one. So the
+// base's setAabb, given the proxy's own box, finds it held by the leaf and changes no tree, walks
+// nothing and asks for no clean-up; our leaf already has the base's box (Refresh follows every
+// change of it). What is left is what the call does to every proxy: it counts the call and puts
+// the proxy at the front of the current stage's list, whose order is the order in which a
+// stage's proxies later go to the fixed tree. A proxy in the fixed tree takes the whole call,
+// which moves it back to the dynamic one.
+void SolidsBroadphase::KeepAmongMoving(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (proxy->stage == STAGECOUNT) {
+        setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher);
+        return;
+    }
+    ++m_updates_call;
+    btDbvtProxy*& from = m_stageRoots[proxy->stage];
+    if (proxy->links[0]) proxy->links[0]->links[1] = proxy->links[1];
+    else from = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    btDbvtProxy*& to = m_stageRoots[m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = to;
+    if (to) to->links[0] = proxy;
+    to = proxy;
+    proxy->stage = m_stageCurrent;
+}
+
 void SolidsBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // The step moves the proxies of the stage that comes next into the fixed tree.
     settling_.clear();

@@ -71,6 +71,9 @@ public:
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
+    // What setAabb does given the box the proxy already has (a body that did not move since the
+    // last step, whose hand-over keeps it among the moving proxies), without its box work.
+    void KeepAmongMoving(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     // The broadphase's step, which also moves the proxies that stood still long enough into its
     // fixed tree with their bare boxes; their leaves here take those boxes too.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;

@@ -3,9 +3,11 @@
 // moved further than their trees' margin, teleported, handed their own box again (as a body at
 // rest is each step), and destroyed, on several layers and a layer matrix that need not be
 // symmetric, with proxies whose group is more than one layer's bit among them. After every
-// operation both must hold the same pairs in the same order, and after every step their pair
-// clean-up must stand at the same place; the sweeps' search of the solid colliders must hand
-// over what the library's ray walk reaches, in its order.
+// operation both must hold the same pairs in the same order and the same proxies in the same
+// order in each stage list (ours handed a proxy's own box the way the step hands it to a body at
+// rest, the library's its setAabb), and after every step their pair clean-up must stand at the
+// same place; the sweeps' search of the solid colliders must hand over what the library's ray
+// walk reaches, in its order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +44,18 @@ std::vector<std::pair<int, int>> PairsOf(btDbvtBroadphase& bp) {
     std::vector<std::pair<int, int>> out;
     const btBroadphasePairArray& pairs = bp.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) out.emplace_back(pairs[i].m_pProxy0->m_uniqueId, pairs[i].m_pProxy1->m_uniqueId);
+    return out;
+}
+
+// The proxies of each stage list in list order (the last list: the fixed tree's), and the count
+// of box updates asked for: the order a stage's proxies later go to the fixed tree in.
+std::vector<std::vector<int>> StagesOf(const btDbvtBroadphase& bp) {
+    std::vector<std::vector<int>> out;
+    for (const btDbvtProxy* list : bp.m_stageRoots) {
+        out.emplace_back();
+        for (const btDbvtProxy* p = list; p; p = p->links[1]) out.back().push_back(p->m_uniqueId);
+    }
+    out.push_back({static_cast<int>(bp.m_updates_call)});
     return out;
 }
 
@@ -128,13 +142,17 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
             s->proxies[i] = s->broadphase->createProxy(t.centre - t.half, t.centre + t.half, 0, s->objects[i].get(),
                                                        t.group, t.mask, &dispatcher);
     };
-    auto place = [&](int i) {
+    // A thing given its own box again is handed over as a body at rest is in the step.
+    auto place = [&](int i, bool sameBox) {
         const Thing& t = things[i];
-        for (Side* s : sides) s->broadphase->setAabb(s->proxies[i], t.centre - t.half, t.centre + t.half, &dispatcher);
+        library.broadphase->setAabb(library.proxies[i], t.centre - t.half, t.centre + t.half, &dispatcher);
+        if (sameBox) static_cast<SolidsBroadphase&>(*ours.broadphase).KeepAmongMoving(ours.proxies[i], &dispatcher);
+        else ours.broadphase->setAabb(ours.proxies[i], t.centre - t.half, t.centre + t.half, &dispatcher);
     };
     auto compare = [&](const std::string& what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(PairsOf(*ours.broadphase), PairsOf(*library.broadphase));
+        ASSERT_EQ(StagesOf(*ours.broadphase), StagesOf(*library.broadphase));
     };
 
     for (int i = 0; i < run.things; ++i)
@@ -143,9 +161,10 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
 
     // How much of the run had something to compare: pairs, partial and whole clean-ups, pairs
     // the clean-ups dropped, proxies in the fixed tree, solids handed to sweeps, sweeps handed
-    // more than one (whose order counts).
+    // more than one (whose order counts), hand-overs of a proxy's own box in the dynamic tree and
+    // in the fixed one.
     size_t pairsSeen = 0, partialCleanups = 0, wholeCleanups = 0, cleaned = 0, fixedLeaves = 0, solidsMet = 0,
-           sweepsWithOrder = 0;
+           sweepsWithOrder = 0, rests = 0, restsInFixedTree = 0;
     for (int step = 0; step < run.steps; ++step) {
         const std::string at = "step " + std::to_string(step);
         // Busy steps, where most things move, and calm ones, where few do and the clean-up
@@ -171,14 +190,20 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
                 ASSERT_NO_FATAL_FAILURE(compare(which + " destroyed"));
                 continue;
             }
-            if (roll < 0.04f + run.teleportShare) {
+            const bool teleports = roll < 0.04f + run.teleportShare;
+            const bool moves = teleports || roll < 0.6f;
+            if (teleports) {
                 t.centre = anywhere();
-            } else if (roll < 0.6f) {
+            } else if (moves) {
                 // Within the trees' margin or beyond it (a missile's step is about 0.4 m).
                 const float reach = chance(0.5f) ? 0.04f : 0.5f;
                 t.centre += btVector3(uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach));
             }
-            place(i);  // otherwise its own box again, as a body at rest gets
+            if (!moves) {
+                const bool fixed = static_cast<btDbvtProxy*>(library.proxies[i])->stage == btDbvtBroadphase::STAGECOUNT;
+                (fixed ? restsInFixedTree : rests) += 1;
+            }
+            place(i, !moves);  // otherwise its own box again, as a body at rest gets
             ASSERT_NO_FATAL_FAILURE(compare(which + " placed"));
         }
         const int before = library.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
@@ -232,6 +257,8 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
     EXPECT_GT(fixedLeaves, 0u);
     EXPECT_GT(solidsMet, static_cast<size_t>(run.steps) / 4);
     EXPECT_GT(sweepsWithOrder, 0u);
+    EXPECT_GT(rests, 0u);
+    EXPECT_GT(restsInFixedTree, 0u);
     for (Side* s : sides)
         for (btBroadphaseProxy*& p : s->proxies)
             if (p) s->broadphase->destroyProxy(p, &dispatcher);
