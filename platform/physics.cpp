@@ -114,6 +114,7 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
         s.reshaped = shape.getLocalScaling() != s.seenScaling || shape.getMargin() != s.seenMargin;
         s.seenScaling = shape.getLocalScaling();
         s.seenMargin = shape.getMargin();
+        s.travel.Note(*s.body, s.reshaped);
         return;
     }
     if (!s.body) return;
@@ -130,6 +131,7 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
     const bool same = s.seen && !s.reshaped && b.getWorldTransform() == s.seenPose;
     s.moved = !same;
     if (same) return;
+    s.travel.Note(b, s.reshaped || !s.seen);
     s.seenPose = b.getWorldTransform();
     s.seenScaling = shape.getLocalScaling();
     s.seenMargin = shape.getMargin();
@@ -138,7 +140,10 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
 
 // A pair the world has processed before whose two bodies did not move since (neither is
 // simulated, neither pose nor shape changed: NoteMoves) would get the same contacts again:
-// its manifold keeps those of the last step. New pairs and moved ones go the library's way.
+// its manifold keeps those of the last step. A pair of round shapes the library found apart,
+// with an empty manifold, is skipped while the two have not travelled the gap it had
+// (physics_narrow.h): the library would find nothing either. New pairs and the others go the
+// library's way.
 //
 // A trigger pair one of whose shapes was resized in place (PhysicsImpl::Rescale keeps the body
 // and its pairs) drops the contact points it kept before the library tests it again: the library
@@ -154,6 +159,7 @@ void PhysicsImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& di
         const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
         if (a && b) {
             if (!a->moved && !b->moved) return;
+            if (KnownApart(pair, a->travel, b->travel)) return;
             if ((a->reshaped || b->reshaped) && (a->desc.trigger || b->desc.trigger)) {
                 thread_local btManifoldArray kept;
                 kept.resize(0);
@@ -163,6 +169,9 @@ void PhysicsImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& di
         }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    const PhysicsSlot* a = SlotOf(pair.m_pProxy0);
+    const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
+    if (a && b) NoteApart(pair, a->travel, b->travel);
 }
 
 }  // namespace detail

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics_narrow.h"
 #include "platform/physics_solids.h"
 
 namespace mk::detail {
@@ -88,6 +89,7 @@ struct PhysicsSlot {
     // bodies too), so the contact points its pairs kept were found on a shape it no longer has.
     bool reshaped = false;
     bool boxFromAdd = true;  // the box the world made when adding the body (without the contact gap)
+    Travel travel;  // how far its shape has gone, for the pair pass's far pairs (physics_narrow.h; NoteMove)
 
     // A kinematic body's velocities as the world last derived them from a pose it had not left
     // since the step before (StepWorld::saveKinematicState): while it stays in that pose, with
