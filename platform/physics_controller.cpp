@@ -7,6 +7,7 @@
 
 #include "platform/physics_ground.h"
 #include "platform/physics_internal.h"
+#include "platform/physics_move_solids.h"
 
 namespace mk {
 
@@ -16,33 +17,38 @@ namespace {
 
 constexpr int kMoveIterations = 4;
 
-// Sweeps a controller's capsule, ignoring its own object, triggers, layers it does not
-// meet, surfaces it is moving away from, and, on a sweep that does not go down, whatever lies
-// wholly below the capsule (the ground under a walk): only an upward face could meet it there,
-// and such a face is one the capsule moves along, never into. Spheres and upright capsules
-// that stay clear of the capsule's path (seen from above) are left out before the exact test:
-// it could not find them (physics_ground.h).
+// The candidates of the move under way: Move searches for them, its sweeps read them, and it
+// forgets them when it ends, so a sweep outside a move makes its own search. A move never starts
+// another, and each thread has its own list.
+thread_local MoveSolids moveSolids;
+
+// Whether a controller's sweeps look at a solid at all: never at its own capsule (among the
+// solids of its layer on every sweep), triggers, layers it does not meet, or its own colliders
+// (weapons, ragdoll bones on child objects). None of it changes during a move.
+bool MeetsInAMove(const PhysicsImpl& impl, const PhysicsSlot& self, const btBroadphaseProxy* proxy) {
+    const PhysicsSlot* other = SlotOf(proxy);
+    if (!other || other == &self || other->desc.trigger) return false;
+    if (!impl.LayersMeet(self.desc.layer, other->desc.layer)) return false;
+    return !other->owner->transform().IsChildOf(&self.owner->transform());
+}
+
+// Sweeps a controller's capsule, ignoring surfaces it is moving away from and, on a sweep that
+// does not go down, whatever lies wholly below the capsule (the ground under a walk): only an
+// upward face could meet it there, and such a face is one the capsule moves along, never into.
+// Spheres and upright capsules that stay clear of the capsule's path (seen from above) are left
+// out before the exact test: it could not find them (physics_ground.h).
 struct Sweep : btCollisionWorld::ConvexResultCallback {
-    const PhysicsSlot* self;
-    const PhysicsImpl* impl;
     btVector3 direction;
     float bottom;  // the capsule's lowest point along the sweep; -infinity on a sweep going down
     btVector3 from, to;  // the capsule's centre at the start and at the end of the sweep
     btScalar radius;     // the capsule's
     btVector3 normal{0, 0, 0};
     bool hit = false;
-    Sweep(const PhysicsSlot* s, const PhysicsImpl* i, const btVector3& dir, float low, const btVector3& a,
-          const btVector3& b, btScalar r)
-        : self(s), impl(i), direction(dir), bottom(low), from(a), to(b), radius(r) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const PhysicsSlot* other = SlotOf(proxy);
-        // Its own capsule is among the solids of its layer on every sweep.
-        if (!other || other == self || other->desc.trigger) return false;
-        if (!impl->LayersMeet(self->desc.layer, other->desc.layer)) return false;
+    Sweep(const btVector3& dir, float low, const btVector3& a, const btVector3& b, btScalar r)
+        : direction(dir), bottom(low), from(a), to(b), radius(r) {}
+    bool LeftOut(const btBroadphaseProxy* proxy) const {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (BelowTheCapsule(o) || ClearOfThePath(radius, from, to, *o)) return false;
-        // Its own colliders (weapons, ragdoll bones on child objects) never block it.
-        return !other->owner->transform().IsChildOf(&self->owner->transform());
+        return BelowTheCapsule(o) || ClearOfThePath(radius, from, to, *o);
     }
     bool BelowTheCapsule(const btCollisionObject* o) const {
         constexpr float kGap = 1e-4f;
@@ -62,6 +68,22 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Where a move's sweeps go: the walk and the fall as asked, the ground probe below them, and the
+// skin width a slide backs off by at each of up to two surfaces it meets, sideways as far as a
+// slide along them can take it. A slide that goes further makes its own search.
+void FindMoveSolids(const PhysicsImpl& impl, const PhysicsSlot& s, const vec3& start, const vec3& walk,
+                    const vec3& fall, float skin, float probe) {
+    const float side = glm::length(vec2(walk.x, walk.z)) + glm::length(vec2(fall.x, fall.z)) + 2 * skin;
+    const float up = std::max(walk.y, 0.0f) + std::max(fall.y, 0.0f) + 2 * skin;
+    const float down = std::max(-walk.y, 0.0f) + std::max(-fall.y, 0.0f) + probe + 2 * skin;
+    const btVector3 centre = ToBt(start);
+    btVector3 shapeLow, shapeHigh;
+    s.shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
+    moveSolids.Find(impl.broadphase, impl.layerMatrix[s.desc.layer & 31], centre - btVector3(side, down, side),
+                    centre + btVector3(side, up, side), shapeLow, shapeHigh,
+                    [&](const btBroadphaseProxy* p) { return MeetsInAMove(impl, s, p); });
+}
+
 }  // namespace
 
 bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec3& to, float& fraction,
@@ -75,15 +97,19 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(to));
     const btScalar radius = static_cast<const btCapsuleShape&>(*s.shape).getRadius();
-    Sweep cb(&s, this, dir, bottom, a.getOrigin(), b.getOrigin(), radius);
+    Sweep cb(dir, bottom, a.getOrigin(), b.getOrigin(), radius);
     // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders of
-    // the layers it meets are looked at, and only those the filter keeps are swept against,
-    // in the order the world's own sweep would take them (of two hits at one distance, the
-    // first one counts).
-    std::vector<btBroadphaseProxy*>& near =
-        broadphase.FindSolids(layerMatrix[s.desc.layer & 31], SweepRay(a.getOrigin(), b.getOrigin()), shapeLow,
-                              shapeHigh);
-    std::erase_if(near, [&](btBroadphaseProxy* p) { return !cb.needsCollision(p); });
+    // the layers it meets that lie on this sweep's way are looked at, and only those the sweep
+    // does not leave out are swept against, in the order the world's own sweep would take them
+    // (of two hits at one distance, the first one counts).
+    const SweepRay ray(a.getOrigin(), b.getOrigin());
+    std::vector<btBroadphaseProxy*>* onTheWay = moveSolids.OnTheWay(ray, shapeLow, shapeHigh);
+    if (!onTheWay) {
+        onTheWay = &broadphase.FindSolids(layerMatrix[s.desc.layer & 31], ray, shapeLow, shapeHigh);
+        std::erase_if(*onTheWay, [&](const btBroadphaseProxy* p) { return !MeetsInAMove(*this, s, p); });
+    }
+    std::vector<btBroadphaseProxy*>& near = *onTheWay;
+    std::erase_if(near, [&](const btBroadphaseProxy* p) { return cb.LeftOut(p); });
     if (near.size() > 1) SolidsBroadphase::SortInWalkOrder(near);
     // A fall or a ground probe goes straight down; onto flat ground its hit is worked out
     // directly, as the general sweep would find it (physics_ground.h).
@@ -158,6 +184,9 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
     Transform& t = cc.transform();
     const vec3 offset = s.desc.center * s.scale;
     vec3 pos = t.position() + offset;
+    const float skin = std::max(cc.skinWidth, 1e-4f);
+    const vec3 probe(0, -(2 * skin + 0.02f), 0);
+    FindMoveSolids(*this, s, pos, walk, fall, skin, -probe.y);
     bool grounded = Slide(s, cc, pos, walk);
     if (fall != vec3(0.0f)) {
         // The fall starts where the walk put the object, to the last bit, with the body
@@ -169,13 +198,12 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
     }
     const vec3& last = fall != vec3(0.0f) ? fall : walk;
     if (!grounded && last.y <= 0) {
-        const float skin = std::max(cc.skinWidth, 1e-4f);
         const float walkable = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
         float fraction = 1;
         vec3 n;
-        const vec3 probe(0, -(2 * skin + 0.02f), 0);
         grounded = SweepCapsule(s, pos, pos + probe, fraction, n) && n.y >= walkable;
     }
+    moveSolids.Forget();
     cc.grounded_ = grounded;
     Place(s, t, pos, offset);
 }
