@@ -99,6 +99,10 @@ struct PhysicsSlot {
         btTransform pose;
         btVector3 linear{0, 0, 0}, angular{0, 0, 0};
         btScalar step = 0;
+        // The body's update revision and the slot's version when the rest was last confirmed:
+        // while neither moved, no setter wrote its pose or velocities, so it still rests.
+        int revision = -1;
+        uint64_t version = 0;
     } rest;
 
     // Delivery's list of the object's active, enabled components, in their order, as the last
