@@ -21,6 +21,12 @@ TEST(ContentParse, WhiteSpaceAnywhereGivesTheDocumentTheLibraryReads) {
         "{\"a\": 1, \"a\": {\"b\" : [ 2, 3 ]}, \"z\": \"last\"}",
         "  42  ",
         "\"only a string with \\n and spaces  \"",
+        // Quotes after runs of one to four backslashes: only an odd run escapes the quote.
+        R"(["a\"", "b\\", "c\\\"d", "e\\\\", "\\\\\"f\"g"])",
+        // Indentation shorter and longer than eight spaces, of exactly sixteen, and tabs after spaces.
+        "{\n                \"deep\": [\n         1,\n\t  \t 2\n    ],\n  \"in string\": \"         nine  \"\n}",
+        // Arrays in arrays, objects in arrays in objects, empty ones among them, a repeated key.
+        R"([[1, [2, []], 3], [{"a": [4, {"b": []}], "a": [5]}], [], [[[[6]]]]])",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -33,7 +39,8 @@ TEST(ContentParse, WhiteSpaceAnywhereGivesTheDocumentTheLibraryReads) {
 
 TEST(ContentParse, WhiteSpaceThatKeepsTokensApartStillBreaksTheText) {
     const char* texts[] = {"[1 2]", "[1\n-2]", "[tru e]", "[true false]", "{\"a\": 1 2}", "[\"a\" \"b\"]",
-                           "{\"a\" \"b\"}", "[1, ]", "[nu\tll]", "{\"a\": \"unterminated }"};
+                           "{\"a\" \"b\"}", "[1, ]", "[nu\tll]", "{\"a\": \"unterminated }",
+                           R"({"a": "escaped quote at the end\"})", R"([["open", [1, 2]])"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         json doc = json::object();
