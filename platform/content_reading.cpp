@@ -1,9 +1,13 @@
 #include "platform/content_reading.h"
 
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <string_view>
@@ -14,21 +18,69 @@
 
 namespace mk::content_detail {
 
+namespace {
+
+bool IsContentFileName(std::string_view name) { return name.size() > 5 && name.ends_with(".json"); }
+
+#ifndef _WIN32
+// The folder `dir`/`under` and every folder below it, `under` the path so far ("" or
+// "towers/"). The entries' own types come with the listing, so nothing is asked of the file
+// system per file but for a link or an entry of unknown type: a link counts as the file it
+// leads to and is not followed into a folder. False once a folder cannot be read, which ends
+// the listing there.
+bool ListFolder(const std::string& dir, const std::string& under, std::set<std::string>& out) {
+    DIR* folder = ::opendir((dir + under).c_str());
+    if (!folder) return false;
+    bool ok = true;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            const std::string full = dir + under + std::string(name);
+            struct stat own {}, target {};
+            if (::lstat(full.c_str(), &own) != 0) continue;
+            const bool link = S_ISLNK(own.st_mode);
+            if (link && ::stat(full.c_str(), &target) != 0) continue;  // a link to nothing
+            const mode_t mode = link ? target.st_mode : own.st_mode;
+            type = S_ISREG(mode) ? DT_REG : (S_ISDIR(mode) && !link) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            if (!ListFolder(dir, under + std::string(name) + "/", out)) {
+                ok = false;
+                break;
+            }
+        } else if (type == DT_REG && IsContentFileName(name)) {
+            out.insert(under + std::string(name));
+        }
+    }
+    ::closedir(folder);
+    return ok;
+}
+#endif
+
+}  // namespace
+
 std::set<std::string> ListContent(const std::filesystem::path& dir) {
     std::set<std::string> out;
+#ifndef _WIN32
+    std::string root = dir.string();
+    if (root.empty()) root = ".";
+    if (root.back() != '/') root += '/';
+    ListFolder(root, "", out);
+#else
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
-        // The iterator's paths all start with `dir`: a lexical cut, where relative() would ask
-        // the file system to resolve both paths for every file.
+        if (!it->is_regular_file(ec) || !IsContentFileName(it->path().filename().string())) continue;
         out.insert(it->path().lexically_relative(dir).generic_string());
     }
+#endif
     return out;
 }
 
-bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why) {
+bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why, size_t atMost) {
     // Plain POSIX calls: a stream would allocate and fill its own buffer for every small file.
     text.clear();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -38,12 +90,12 @@ bool ReadText(const std::filesystem::path& file, std::string& text, std::string&
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        text.reserve(static_cast<size_t>(info.st_size));
+        text.reserve(std::min(static_cast<size_t>(info.st_size), atMost));
     // A block at a time until the end (the size on disk may not be known: a pipe).
     char block[16384];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+    while (text.size() < atMost) {
+        const ssize_t n = ::read(fd, block, std::min(sizeof block, atMost - text.size()));
         if (n > 0) {
             text.append(block, static_cast<size_t>(n));
         } else if (n == 0) {

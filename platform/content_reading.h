@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,9 @@ namespace mk::content_detail {
 // Every .json file under `dir`, as its path under it ("scenes/gameplay.json").
 std::set<std::string> ListContent(const std::filesystem::path& dir);
 
-// The whole file; false with a sentence when it cannot be read.
-bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why);
+// The whole file, or its first `atMost` bytes; false with a sentence when it cannot be read.
+bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why,
+              size_t atMost = std::numeric_limits<size_t>::max());
 
 // The name a scene file gives its scene ({"scene": "GamePlay", ...}). The parse stops at that
 // name, so a scene that writes it first costs a few bytes. Nothing for a file that is not a

@@ -161,9 +161,14 @@ StagedReading::StagedReading(ContentLibrary::Impl& lib, const std::filesystem::p
     listing_ = ListContent(dir);
     for (const std::string& path : listing_) {
         if (!path.starts_with("scenes/")) continue;
+        // A scene file gives its name near its start: the start is read, and the whole file
+        // only when the name is not in it (the parse of the start stops at the name, so a name
+        // found there is the one the whole file gives).
+        constexpr size_t kNameWithin = 4096;
         std::string text, why;
-        if (!ReadText(dir / path, text, why)) continue;  // reading its part says why
-        const std::optional<std::string> name = SceneNameOf(text);
+        if (!ReadText(dir / path, text, why, kNameWithin)) continue;  // reading its part says why
+        std::optional<std::string> name = SceneNameOf(text);
+        if (!name && text.size() == kNameWithin && ReadText(dir / path, text, why)) name = SceneNameOf(text);
         if (!name || sceneFiles_.count(*name)) continue;  // building both files says it twice
         sceneFiles_[*name] = path;
         lib_.engine->AnnounceScene(*name, [this](const std::string& scene) { return Prepare(scene); });

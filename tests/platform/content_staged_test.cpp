@@ -150,6 +150,28 @@ TEST_F(StagedContent, AFixedSharePerFrameTakesTheSameFramesEveryRunAndRisesToNin
     EXPECT_FLOAT_EQ(p.back(), 0.9f);
 }
 
+// The scenes are known by the names their files give, a name written after a long start of the
+// file too; the files listed are those ending in .json in every folder below (a link to a file
+// counts as that file), not a link to a folder, not a name that is only ".json".
+TEST_F(StagedContent, TheListingTakesEveryJsonFileAndTheScenesTheirOwnNames) {
+    const std::string padding(6000, 'x');
+    Write("scenes/late.json", R"({"objects": [{"name": ")" + padding + R"("}], "scene": "Late"})");
+    Write("deep/a/b/thing.json", R"({"template": {"name": "Thing"}})");
+    Write("deep/notes.txt", R"({"template": {"name": "Notes"}})");
+    Write("deep/thing.json.bak", R"({"template": {"name": "Backup"}})");
+    Write("deep/.json", R"({"template": {"name": "Hidden"}})");
+    fs::create_symlink(dir / "deep/a/b/thing.json", dir / "linked.json");
+    fs::create_directory_symlink(dir / "deep", dir / "linked_folder");
+    mk::Engine engine;
+    mk::ContentLibrary& content = Open(engine);
+    EXPECT_EQ(engine.SceneNames(), (std::vector<std::string>{"Front", "Late", "Main"}));
+    content.ReadEverythingNow();
+    EXPECT_TRUE(content.problems().empty());
+    EXPECT_EQ(content.TemplatePaths(),
+              (std::vector<std::string>{"deep/a/b/thing.json", "extra/spare.json", "linked.json", "props/crate.json",
+                                        "props/crate_big.json"}));
+}
+
 // A broken file that no scene reaches stops no load; reading everything (validation) names it.
 TEST_F(StagedContent, AFileNoLoadedSceneReachesIsNotRead) {
     Write("extra/broken.json", "{ not json");
