@@ -79,10 +79,19 @@ struct File {
     std::optional<std::map<std::string, std::vector<size_t>>> treeIds;
     std::vector<Origin> origins;  // longest match wins
 
-    // An object of the tree as this file has it: its changed copy, or the object itself.
+    // An object of the tree as this file has it: its changed copy, or the object itself. A
+    // copy holds no children, and its components only once an override changed one of them:
+    // until then they are the object's own (ComponentsOf).
     const json& Effective(const json& object) const {
         const auto it = changed.find(&object);
         return it == changed.end() ? object : it->second;
+    }
+    // The components of `object` as this file has them (null when it has none); `effective` is
+    // Effective(object).
+    static const json* ComponentsOf(const json& object, const json& effective) {
+        for (const json* j : {&effective, &object})
+            if (const auto it = j->find("components"); it != j->end()) return &*it;
+        return nullptr;
     }
     SceneObject* root = nullptr;  // template root or scene container
     std::map<std::string, SceneObject*> ids;

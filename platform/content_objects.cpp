@@ -126,8 +126,8 @@ SceneObject* ContentLibrary::Impl::BuildObject(File& f, const json& node, const 
         o->transform().SetLocalEulerAngles({v[0], v[1], v[2]});
     if (j.contains("scale") && ReadVec(f, j["scale"], ptr + "/scale", "'scale'", 3, v))
         o->transform().SetLocalScale({v[0], v[1], v[2]});
-    if (j.contains("components")) {
-        const json& comps = j["components"];
+    if (const json* components = File::ComponentsOf(node, j)) {
+        const json& comps = *components;
         if (!comps.is_array()) {
             Problem(f, ptr + "/components", "'components' expects an array");
         } else {

@@ -124,12 +124,14 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
             Problem(f, optr, "an override must be an object");
             continue;
         }
-        // The object's own copy (its children stay where they are, read from the base).
+        // The object's own copy. Its children stay where they are, read from the base, and so do
+        // its components until an override changes one of them (the object's builder reads
+        // them from the base while the copy has none): most overrides move or hide an object.
         auto [copy, fresh] = f.changed.try_emplace(original);
         if (fresh) {
             copy->second = json::object();
             for (auto kv = original->begin(); kv != original->end(); ++kv)
-                if (kv.key() != "children") copy->second[kv.key()] = kv.value();
+                if (kv.key() != "children" && kv.key() != "components") copy->second[kv.key()] = kv.value();
         }
         json* target = &copy->second;
         for (auto ch = it.value().begin(); ch != it.value().end(); ++ch) {
@@ -140,6 +142,9 @@ void ContentLibrary::Impl::ApplyOverrides(File& f) {
                     Problem(f, cptr, "\"components\" must map component types to fields");
                     continue;
                 }
+                if (!target->contains("components"))
+                    if (const auto own = original->find("components"); own != original->end())
+                        (*target)["components"] = *own;
                 json& comps = (*target)["components"];
                 if (!comps.is_array()) comps = json::array();
                 for (auto ct = ch.value().begin(); ct != ch.value().end(); ++ct) {

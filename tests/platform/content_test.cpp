@@ -170,6 +170,56 @@ TEST_F(Content, VariantsChangeTheObjectsTheirIdsNameAtEveryDepth) {
     }
 }
 
+// An object a variant changes keeps the components it had, with the changes of the nearest
+// variant in the chain that changed them: a variant's change of the name or the scale alone
+// leaves the components as the base had them, and a later change of a component keeps the rest.
+TEST_F(Content, AChangedObjectKeepsTheComponentsItsBasesGaveIt) {
+    const Files files = {
+        {"t.json", R"({"template": {"id": "r", "name": "R",
+            "components": [{"type": "CtUnit", "health": 2, "speed": 1.5, "label": "root"}],
+            "children": [{"id": "c", "name": "C", "components": [{"type": "CtUnit", "health": 3, "label": "child"}]}]}})"},
+        {"v1.json", R"({"base": "t.json", "overrides": {
+            "r": {"components": {"CtUnit": {"health": 20}}}, "c": {"name": "C 1", "scale": [2, 2, 2]}}})"},
+        {"v2.json", R"({"base": "v1.json", "overrides": {
+            "r": {"name": "R 2"}, "c": {"components": {"CtUnit": {"speed": 7}}}}})"},
+    };
+    mk::Engine engine;
+    const auto problems = Load(engine, files);
+    ASSERT_TRUE(problems.empty()) << problems.front().ToString();
+    struct Expected {
+        const char* path;
+        const char* root;
+        int32_t rootHealth;
+        const char* child;
+        float childSpeed;
+    };
+    const Expected cases[] = {
+        {"t.json", "R", 2, "C", 0.0f},
+        {"v1.json", "R", 20, "C 1", 0.0f},
+        {"v2.json", "R 2", 20, "C 1", 7.0f},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.path);
+        mk::SceneObject* root = engine.content()->Template(c.path);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->name(), c.root);
+        const CtUnit* rootUnit = root->GetComponent<CtUnit>();
+        ASSERT_NE(rootUnit, nullptr);
+        EXPECT_EQ(rootUnit->health, c.rootHealth);
+        EXPECT_FLOAT_EQ(rootUnit->speed, 1.5f);
+        EXPECT_EQ(rootUnit->label, "root");
+        ASSERT_EQ(root->transform().childCount(), 1u);
+        const mk::SceneObject& child = root->transform().GetChild(0)->object();
+        EXPECT_EQ(child.name(), c.child);
+        ASSERT_EQ(child.components().size(), 1u);
+        const CtUnit* childUnit = child.GetComponent<CtUnit>();
+        ASSERT_NE(childUnit, nullptr);
+        EXPECT_EQ(childUnit->health, 3);
+        EXPECT_FLOAT_EQ(childUnit->speed, c.childSpeed);
+        EXPECT_EQ(childUnit->label, "child");
+    }
+}
+
 TEST_F(Content, EachBreakIsReportedOnceWithItsFilePointerAndASentence) {
     struct Case {
         const char* name;
