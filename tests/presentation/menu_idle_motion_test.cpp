@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "enemies/ai_spawn_manager.h"
+#include "enemies/ai_weapon_info.h"
 #include "flow/game_manager.h"
 #include "flow/reference_manager.h"
 #include "platform/engine.h"
@@ -163,6 +164,39 @@ TEST_F(EnemiesShiftingOnTheirTiles, LegsFollowTheEnemysWaveAndTheWeaponAQuarterB
         }
     }
     EXPECT_EQ(weapons, static_cast<int>(moving.size()) - 1) << "every enemy but the giant carries a weapon";
+}
+
+// Parts taken away while the level waits: an enemy's first child (the parts after it move up its
+// list), another's weapon with the looks it holds, a third one's legs. What is left goes on moving,
+// nothing touches what was destroyed, and READY brings back every pose that is left as a level
+// without the motion has it after the same losses.
+TEST_F(EnemiesShiftingOnTheirTiles, PartsDestroyedWhileWaitingLeaveTheRestMovingAndReadyBringsThemBack) {
+    auto takeAway = [&] {
+        const std::vector<Ref<SceneObject>>& enemies = ReferenceManager::instance->aiSpawnManager->spawnedAi;
+        ASSERT_GE(enemies.size(), 3u);
+        engine().Destroy(&enemies[0]->transform().GetChild(0)->object());
+        for (Transform* c : enemies[1]->transform().children())
+            if (c->object().GetComponent<AiWeaponInfo>()) engine().Destroy(&c->object());
+        if (Transform* legs = enemies[2]->transform().Find("Legs")) engine().Destroy(&legs->object());
+    };
+    Start(false);
+    engine().RunFrames(20);
+    takeAway();
+    engine().RunFrames(27);
+    GameManager::instance->GameStart();
+    const std::vector<EnemyPose> stillAtReady = Now();
+
+    Start(true);
+    engine().RunFrames(20);
+    takeAway();
+    engine().RunFrames(20);
+    const std::vector<EnemyPose> moving = Now();
+    engine().RunFrames(7);
+    const std::vector<EnemyPose> later = Now();
+    ASSERT_GE(moving.size(), 3u);
+    for (size_t e = 0; e < 3; ++e) EXPECT_FALSE(Moved(moving[e], later[e]).empty()) << "enemy " << e << " froze";
+    GameManager::instance->GameStart();
+    ExpectSame(Now(), stillAtReady, "at READY");
 }
 
 }  // namespace
