@@ -21,11 +21,6 @@ struct Engine::Delayed {
 };
 
 namespace {
-bool Earlier(const Component* a, const Component* b) {
-    const int oa = a->order(), ob = b->order();
-    if (oa != ob) return oa < ob;
-    return a->sequenceNumber() < b->sequenceNumber();
-}
 constexpr double kTimeEpsilon = 1e-7;
 
 // std::stable_sort, without its buffer for the short lists of most frames (an object's
@@ -170,8 +165,8 @@ void Engine::RefreshActivation(std::span<SceneObject* const> roots) {
 }
 
 void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
-    // The components in Earlier's order, ties kept in the order found (as a stable sort keeps
-    // them). Each one's order is read once, not at every comparison, and the plain keys are
+    // The components in (type order, creation sequence) order, ties kept in the order found
+    // (as a stable sort keeps them). Each one's order is read once, not at every comparison, and the plain keys are
     // sorted before the batch's references are made. The keys are used up before any call
     // below, so an activation started from one of those calls may reuse them.
     struct Keyed {
@@ -220,7 +215,7 @@ void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
     ++activationChanges_;
     if (c.framesWork_) {
-        frameAdded_.emplace_back(&c);
+        frameAdded_.push_back({c.order(), c.sequenceNumber(), Ref<Component>(&c)});
         frameListDirty_ = true;
     }
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentActivated(c);
@@ -383,26 +378,25 @@ void Engine::RunFirstFrameCalls() {
 void Engine::RunFrameCalls() {
     if (frameListDirty_) {
         // Only the newcomers are sorted; the list is in (order, seq) order already, so one
-        // merge pass places them, dropping destroyed components and the repeats of components
-        // enabled again while still listed.
-        std::erase_if(frameAdded_, [](const Ref<Component>& r) { return !r; });
-        StableSortShort(frameAdded_, [](const Ref<Component>& a, const Ref<Component>& b) { return Earlier(a.get(), b.get()); });
+        // merge pass places them by their keys, dropping destroyed components and the repeats
+        // of components enabled again while still listed (a repeat has the same seq).
+        std::erase_if(frameAdded_, [](const FrameEntry& e) { return !e.ref; });
+        StableSortShort(frameAdded_, [](const FrameEntry& a, const FrameEntry& b) { return a.Before(b); });
         frameMerge_.clear();
         frameMerge_.reserve(frameList_.size() + frameAdded_.size());
-        const Component* last = nullptr;
-        auto keep = [&](Ref<Component>& r, const Component* c) {
-            if (c == last) return;
-            last = c;
-            frameMerge_.push_back(std::move(r));
+        uint64_t last = 0;  // sequence numbers start at 1
+        auto keep = [&](FrameEntry& e) {
+            if (e.seq == last) return;
+            last = e.seq;
+            frameMerge_.push_back(std::move(e));
         };
         size_t j = 0;
-        for (auto& r : frameList_) {
-            const Component* c = r.get();
-            if (!c) continue;
-            for (; j < frameAdded_.size() && Earlier(frameAdded_[j].get(), c); ++j) keep(frameAdded_[j], frameAdded_[j].get());
-            keep(r, c);
+        for (FrameEntry& e : frameList_) {
+            if (!e.ref) continue;
+            for (; j < frameAdded_.size() && frameAdded_[j].Before(e); ++j) keep(frameAdded_[j]);
+            keep(e);
         }
-        for (; j < frameAdded_.size(); ++j) keep(frameAdded_[j], frameAdded_[j].get());
+        for (; j < frameAdded_.size(); ++j) keep(frameAdded_[j]);
         frameList_.swap(frameMerge_);
         frameMerge_.clear();
         frameAdded_.clear();
@@ -410,11 +404,11 @@ void Engine::RunFrameCalls() {
     }
     const size_t n = frameList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = frameList_[i].get();
+        Component* c = frameList_[i].ref.get();
         if (!c || !c->enableCalled_ || !c->started_ || c->destroyed_) continue;
         GuardedCall(*c, "OnFrame", [&] { c->OnFrame(); });
         if (!c->framesWork_) {
-            frameList_[i].Reset();  // dropped by the next merge pass
+            frameList_[i].ref.Reset();  // dropped by the next merge pass
             frameListDirty_ = true;
         }
     }

@@ -323,9 +323,17 @@ private:
     uint64_t nextComponentSeq_ = 0;
 
     std::vector<Ref<Component>> firstFrameQueue_;
-    std::vector<Ref<Component>> frameList_;  // sorted by (order, seq); entries may expire
-    std::vector<Ref<Component>> frameAdded_;
-    std::vector<Ref<Component>> frameMerge_;  // scratch of the merge, kept for its capacity
+    // A component with its place in the frame calls, (type order, creation sequence), read
+    // once when it is listed: neither changes while the component lives.
+    struct FrameEntry {
+        int order = 0;
+        uint64_t seq = 0;
+        Ref<Component> ref;
+        bool Before(const FrameEntry& o) const { return order != o.order ? order < o.order : seq < o.seq; }
+    };
+    std::vector<FrameEntry> frameList_;  // sorted by (order, seq); entries may expire
+    std::vector<FrameEntry> frameAdded_;
+    std::vector<FrameEntry> frameMerge_;  // scratch of the merge, kept for its capacity
     bool frameListDirty_ = false;
     // Buffers of the activation walks, kept for their capacity (a walk may start another
     // from an OnEnable, so each takes one of its own and gives it back).
