@@ -106,11 +106,12 @@ void ContentLibrary::Impl::Classify(File& f) {
 }
 
 void ContentLibrary::Impl::AllowKeys(const File& f, const json& obj, const std::string& ptr,
-                                     std::initializer_list<const char*> keys) {
+                                     std::initializer_list<std::string_view> keys) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const std::string& key = it.key();
         bool ok = false;
-        for (const char* k : keys) ok = ok || it.key() == k;
-        if (!ok) Problem(f, ptr + "/" + Escape(it.key()), "unknown key '" + it.key() + "'");
+        for (const std::string_view k : keys) ok = ok || key == k;
+        if (!ok) Problem(f, ptr + "/" + Escape(key), "unknown key '" + key + "'");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -145,7 +146,7 @@ struct ContentLibrary::Impl {
     File* Find(const std::string& path);
     void Classify(File& f);
     void AllowKeys(const File& f, const json& obj, const std::string& ptr,
-                   std::initializer_list<const char*> keys);
+                   std::initializer_list<std::string_view> keys);
     void CheckControllers(const std::set<std::string>& paths);
     // Reading: parses and classifies texts into `files`, then resolves the variants whose bases
     // are all here. Needs no engine.

@@ -28,7 +28,7 @@ bool IsContentFileName(std::string_view name) { return name.size() > 5 && name.e
 // system per file but for a link or an entry of unknown type: a link counts as the file it
 // leads to and is not followed into a folder. False once a folder cannot be read, which ends
 // the listing there.
-bool ListFolder(const std::string& dir, const std::string& under, std::set<std::string>& out) {
+bool ListFolder(const std::string& dir, const std::string& under, ContentListing& out) {
     DIR* folder = ::opendir((dir + under).c_str());
     if (!folder) return false;
     bool ok = true;
@@ -61,8 +61,8 @@ bool ListFolder(const std::string& dir, const std::string& under, std::set<std::
 
 }  // namespace
 
-std::set<std::string> ListContent(const std::filesystem::path& dir) {
-    std::set<std::string> out;
+ContentListing ListContent(const std::filesystem::path& dir) {
+    ContentListing out;
 #ifndef _WIN32
     std::string root = dir.string();
     if (root.empty()) root = ".";
@@ -159,14 +159,12 @@ private:
 };
 
 // Every string in a document whose path part (before any '#') is a listed file.
-void CollectReferences(const json& j, const std::set<std::string>& listing, std::vector<std::string>& out) {
+void CollectReferences(const json& j, const ContentListing& listing, std::vector<std::string>& out) {
     if (j.is_string()) {
         const std::string_view s = j.get_ref<const std::string&>();
         const std::string_view path = s.substr(0, s.find('#'));
-        if (path.size() > 5 && path.ends_with(".json")) {
-            std::string file(path);
-            if (listing.count(file)) out.push_back(std::move(file));
-        }
+        if (path.size() > 5 && path.ends_with(".json"))
+            if (const auto listed = listing.find(path); listed != listing.end()) out.push_back(*listed);
     } else if (j.is_structured()) {
         for (const json& v : j) CollectReferences(v, listing, out);
     }

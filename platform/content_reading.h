@@ -4,6 +4,7 @@
 // loader's files include this.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -17,8 +18,11 @@
 
 namespace mk::content_detail {
 
+// Paths of content files, looked up by any text (a reference's path part) without a copy of it.
+using ContentListing = std::set<std::string, std::less<>>;
+
 // Every .json file under `dir`, as its path under it ("scenes/gameplay.json").
-std::set<std::string> ListContent(const std::filesystem::path& dir);
+ContentListing ListContent(const std::filesystem::path& dir);
 
 // The whole file, or its first `atMost` bytes; false with a sentence when it cannot be read.
 bool ReadText(const std::filesystem::path& file, std::string& text, std::string& why,
@@ -67,7 +71,7 @@ private:
 // `everything` every listed file; in both cases less the files in `earlier`.
 struct PartRequest {
     std::filesystem::path dir;
-    std::set<std::string> listing;
+    ContentListing listing;
     std::set<std::string> earlier;
     std::vector<std::string> roots;
     bool everything = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/content_internal.h"
+#include "platform/content_reading.h"
 #include "platform/engine.h"
 
 namespace mk::content_detail {
@@ -43,7 +44,7 @@ private:
     ContentLibrary::Impl& lib_;
     std::filesystem::path dir_;
     ContentLibrary::StagedOptions options_;
-    std::set<std::string> listing_;
+    ContentListing listing_;
     std::map<std::string, std::string> sceneFiles_;  // announced name -> its file
     std::shared_ptr<PartLoad> current_;              // one part is read at a time
     bool broken_ = false;                            // a part had problems: nothing more loads
