@@ -214,6 +214,7 @@ void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
 void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
     ++activationChanges_;
+    ++c.object_->componentSwitches_;
     if (c.framesWork_) {
         frameAdded_.push_back({c.order(), c.sequenceNumber(), Ref<Component>(&c)});
         frameListDirty_ = true;
@@ -226,6 +227,7 @@ void Engine::Enable(Component& c) {
 void Engine::Disable(Component& c) {
     c.enableCalled_ = false;
     ++activationChanges_;
+    ++c.object_->componentSwitches_;
     GuardedCall(c, "OnDisable", [&] { c.OnDisable(); });
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentDeactivated(c);
 }

@@ -36,11 +36,12 @@ void SortUnique(std::vector<Pair>& v) {
 
 // The slot's receivers, brought up to date with its object: the list is kept between steps,
 // and checking it against the object is a walk without allocation or reference counting.
-// `at` is the engine's activationChanges() now.
-std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s, uint64_t at) {
+std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
     std::vector<PhysicsSlot::Receiver>& list = s.receivers;
-    // No component anywhere was switched on or off since the list was checked: it still holds
-    // exactly the owner's active components, in order.
+    // None of the object's components was switched on or off since the list was checked: it
+    // still holds exactly the object's active components, in order (a component joins or
+    // leaves that set only through Enable and Disable, which count on its object).
+    const uint64_t at = s.owner->componentSwitches();
     if (s.receiversAt == at) return list;
     s.receiversAt = at;
     const auto& components = s.owner->components();
@@ -157,7 +158,6 @@ void PhysicsImpl::Deliver() {
     points.swap(contacts);
     // Made afresh for each collision event, in storage kept through the delivery.
     Collision toA, toB;
-    const Engine* engine = nullptr;
     delivering = true;
     for (const Event& e : list) {
         PhysicsSlot& sa = *e.a;
@@ -169,12 +169,8 @@ void PhysicsImpl::Deliver() {
         if (!a || !b) continue;
         // Both lists are settled before the first call: receivers of one side may change
         // either object, and the event still reaches the components it started with.
-        // Every collider of the world belongs to one engine: its counter is read there, without
-        // a visit to each event's objects while their lists are current.
-        if (!engine) engine = &sa.owner->engine();
-        const uint64_t at = engine->activationChanges();
-        auto& receiversA = Receivers(sa, at);
-        auto& receiversB = Receivers(sb, at);
+        auto& receiversA = Receivers(sa);
+        auto& receiversB = Receivers(sb);
         if (e.type == EventType::Collision) {
             FillCollision(e, points, *b, true, toA);
             FillCollision(e, points, *a, false, toB);

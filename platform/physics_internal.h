@@ -99,10 +99,6 @@ struct PhysicsSlot {
         btTransform pose;
         btVector3 linear{0, 0, 0}, angular{0, 0, 0};
         btScalar step = 0;
-        // The body's update revision and the slot's version when the rest was last confirmed:
-        // while neither moved, no setter wrote its pose or velocities, so it still rests.
-        int revision = -1;
-        uint64_t version = 0;
     } rest;
 
     // Delivery's list of the object's active, enabled components, in their order, as the last
@@ -115,7 +111,7 @@ struct PhysicsSlot {
         bool stays;  // Component::handlesTriggerStay() as of its last stay (or the list's making)
     };
     std::vector<Receiver> receivers;
-    uint64_t receiversAt = ~uint64_t{0};  // Engine::activationChanges() when `receivers` was checked
+    uint64_t receiversAt = ~uint64_t{0};  // the owner's componentSwitches() when `receivers` was checked
     Ref<Collider> self;  // the collider, for delivery's liveness checks
 };
 

@@ -141,7 +141,6 @@ void PhysicsImpl::Build(PhysicsSlot& s) {
     info.m_startWorldTransform = ShapePose(s);
     s.body = std::make_unique<btRigidBody>(info);
     s.seen = false;  // a new body: the next step counts it as moved
-    s.rest.valid = false;  // and derives its velocities afresh
     btRigidBody& b = *s.body;
     b.setUserPointer(&s);
     int flags = b.getCollisionFlags();
@@ -330,16 +329,6 @@ bool RestsAsDerived(const btRigidBody& b, const PhysicsSlot::KinematicRest& rest
            b.getInterpolationAngularVelocity() == rest.angular;
 }
 
-// Whether nothing wrote the body since its rest was last confirmed: every write of its pose or
-// velocities goes through the body's setters, which count its update revision (the library's
-// own derivation writes them directly, but only where the rest is not kept), and every pose
-// the game pushes takes the transform's version into the slot; a new body drops the rest (Build).
-bool UntouchedSinceRest(const btRigidBody& b, const PhysicsSlot& s, btScalar step) {
-    const PhysicsSlot::KinematicRest& rest = s.rest;
-    return rest.valid && rest.step == step && rest.revision == b.getUpdateRevisionInternal() &&
-           rest.version == s.version && !b.getMotionState();
-}
-
 }  // namespace
 
 void StepWorld::saveKinematicState(btScalar timeStep) {
@@ -347,20 +336,16 @@ void StepWorld::saveKinematicState(btScalar timeStep) {
         btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
         if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
         PhysicsSlot* s = SlotOf(body);
-        if (s && UntouchedSinceRest(*body, *s, timeStep)) continue;
-        PhysicsSlot::KinematicRest* rest = s ? &s->rest : nullptr;
-        if (!rest || !RestsAsDerived(*body, *rest, timeStep)) {
-            const bool still = body->getInterpolationWorldTransform() == body->getWorldTransform();
-            body->saveKinematicState(timeStep);
-            if (!rest) continue;
-            rest->valid = still && timeStep != 0 && !body->getMotionState();
-            rest->pose = body->getWorldTransform();
-            rest->linear = body->getLinearVelocity();
-            rest->angular = body->getAngularVelocity();
-            rest->step = timeStep;
-        }
-        rest->revision = body->getUpdateRevisionInternal();
-        rest->version = s->version;
+        if (s && RestsAsDerived(*body, s->rest, timeStep)) continue;
+        const bool still = body->getInterpolationWorldTransform() == body->getWorldTransform();
+        body->saveKinematicState(timeStep);
+        if (!s) continue;
+        PhysicsSlot::KinematicRest& rest = s->rest;
+        rest.valid = still && timeStep != 0 && !body->getMotionState();
+        rest.pose = body->getWorldTransform();
+        rest.linear = body->getLinearVelocity();
+        rest.angular = body->getAngularVelocity();
+        rest.step = timeStep;
     }
 }
 

@@ -89,6 +89,10 @@ public:
     }
     Component* AddComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Counts its components being switched on or off (the engine's Enable and Disable, the
+    // only places a component's isActiveAndEnabled changes): a list of its active components
+    // made at one count still holds while the count is the same.
+    uint64_t componentSwitches() const { return componentSwitches_; }
 
     template <class T>
     T* GetComponent() const {
@@ -186,6 +190,7 @@ private:
     bool markedForDestroy_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     size_t slot_ = 0;  // position in the engine's object list
+    uint64_t componentSwitches_ = 0;
 };
 
 }  // namespace mk
