@@ -52,6 +52,7 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
     }
     bool BelowTheCapsule(const btCollisionObject* o) const {
         constexpr float kGap = 1e-4f;
+        if (bottom == -std::numeric_limits<float>::infinity()) return false;  // a sweep going down
         btVector3 low, high;
         o->getCollisionShape()->getAabb(o->getWorldTransform(), low, high);
         return high.y() < bottom - kGap;
@@ -91,11 +92,12 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     const btVector3 dir = ToBt(glm::normalize(to - from));
     const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
     btVector3 shapeLow, shapeHigh;
-    shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
+    if (!moveSolids.ShapeBox(shapeLow, shapeHigh)) shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     float bottom = -std::numeric_limits<float>::infinity();
     if (dir.y() >= 0) bottom = std::min(from.y, to.y) + shapeLow.y();
-    const btTransform a(btQuaternion::getIdentity(), ToBt(from));
-    const btTransform b(btQuaternion::getIdentity(), ToBt(to));
+    // Upright: the identity basis, which is what the identity rotation gives to the last bit.
+    const btTransform a(btMatrix3x3::getIdentity(), ToBt(from));
+    const btTransform b(btMatrix3x3::getIdentity(), ToBt(to));
     const btScalar radius = static_cast<const btCapsuleShape&>(*s.shape).getRadius();
     Sweep cb(dir, bottom, a.getOrigin(), b.getOrigin(), radius);
     // Triggers never stop a capsule, nor layers it does not meet: only the solid colliders of
@@ -211,7 +213,7 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
 void PhysicsImpl::Place(PhysicsSlot& s, Transform& t, const vec3& centre, const vec3& offset) {
     t.SetPosition(centre - offset);
     s.version = t.version();
-    s.body->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    s.body->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), ToBt(centre)));
     world.updateSingleAabb(s.body.get());
 }
 

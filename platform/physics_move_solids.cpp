@@ -4,6 +4,7 @@
 namespace mk::detail {
 
 void MoveSolids::Forget() {
+    holds_ = false;
     candidates_.clear();
     regionLow_ = btVector3(1, 1, 1);
     regionHigh_ = btVector3(0, 0, 0);

@@ -45,6 +45,9 @@ class MoveSolids {
         const btVector3 grow(slack, slack, slack);
         regionLow_ = regionLow;
         regionHigh_ = regionHigh;
+        low_ = low;
+        high_ = high;
+        holds_ = true;
         // A ray that does not move hands over the boxes that touch the box around its start.
         const btVector3 centre = (regionLow + regionHigh) / 2;
         const std::vector<btBroadphaseProxy*>& found = broadphase.FindSolids(
@@ -64,6 +67,14 @@ class MoveSolids {
     // Until the next Find, every sweep is left to the search.
     void Forget();
 
+    // The walker's box the Find was given, while it holds (after a Find, until Forget).
+    bool ShapeBox(btVector3& low, btVector3& high) const {
+        if (!holds_) return false;
+        low = low_;
+        high = high_;
+        return true;
+    }
+
     // Everything the Find kept.
     const std::vector<btBroadphaseProxy*>& candidates() const { return candidates_; }
 
@@ -71,6 +82,8 @@ class MoveSolids {
     bool InRegion(const btVector3& p) const;
 
     btVector3 regionLow_{1, 1, 1}, regionHigh_{0, 0, 0};  // none before the first Find
+    btVector3 low_{0, 0, 0}, high_{0, 0, 0};
+    bool holds_ = false;
     std::vector<btBroadphaseProxy*> candidates_, onTheWay_;
 };
 
