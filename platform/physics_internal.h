@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics_dispatch.h"
 #include "platform/physics_narrow.h"
 #include "platform/physics_solids.h"
 
@@ -176,7 +177,7 @@ struct PhysicsImpl {
         return info;
     }
     btDefaultCollisionConfiguration config{CollisionPools()};
-    btCollisionDispatcher dispatcher{&config};
+    PairDispatcher dispatcher{&config};  // the pair pass's walk (physics_dispatch.h)
     SolidsBroadphase broadphase;  // also files the solid colliders by layer, for sweeps
     btSequentialImpulseConstraintSolver solver;
     StepWorld world{&dispatcher, &broadphase, &solver, &config};

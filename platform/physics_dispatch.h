@@ -1,0 +1,30 @@
+#pragma once
+// The dispatcher of the world's pair pass. With deterministic pairs on (the world's setting), the
+// library visits the pairs in the order of their proxies' unique ids, which it finds by filling a
+// fresh index array on the heap and sorting it with a comparison call per step; the order is the
+// same whatever sort finds it, the ids of a pair being unique. Here the pairs' keys are packed in
+// one integer each, kept in a list that lives from step to step, and sorted by the standard sort;
+// each pair then goes to the near callback in that very order, as the library's walk hands it
+// (its callback never drops a pair). Without deterministic pairs the library's own walk runs.
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace mk::detail {
+
+class PairDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+
+private:
+    struct Visit {
+        uint64_t key;  // the two proxies' unique ids, the first in the high half
+        int index;     // the pair's place in the cache's pair list
+    };
+    std::vector<Visit> order_;
+};
+
+}  // namespace mk::detail
