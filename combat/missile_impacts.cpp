@@ -14,8 +14,8 @@ namespace {
 
 // The colliders in the sphere, into the missile's own list (kept from hit to hit).
 const std::vector<Collider*>& InSphere(Engine& engine, const vec3& centre, float radius, std::vector<Collider*>& hits) {
-    hits.clear();
     if (PhysicsWorld* physics = engine.module<PhysicsWorld>()) physics->OverlapSphere(centre, radius, hits);
+    else hits.clear();
     return hits;
 }
 

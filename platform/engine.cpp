@@ -166,9 +166,9 @@ void Engine::RefreshActivation(std::span<SceneObject* const> roots) {
 
 void Engine::Activate(const std::vector<SceneObject*>& turnedOn) {
     // The components in (type order, creation sequence) order, ties kept in the order found
-    // (as a stable sort keeps them). Each one's order is read once, not at every comparison, and the plain keys are
-    // sorted before the batch's references are made. The keys are used up before any call
-    // below, so an activation started from one of those calls may reuse them.
+    // (as a stable sort keeps them). Each one's order is read once, not at every comparison,
+    // and the plain keys are sorted before the batch's references are made. The keys are used
+    // up before any call below, so an activation started from one of those calls may reuse them.
     struct Keyed {
         int order;
         uint64_t seq;
@@ -213,7 +213,6 @@ void Engine::Deactivate(const std::vector<SceneObject*>& turnedOff) {
 
 void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
-    ++activationChanges_;
     ++c.object_->componentSwitches_;
     if (c.framesWork_) {
         frameAdded_.push_back({c.order(), c.sequenceNumber(), Ref<Component>(&c)});
@@ -226,7 +225,6 @@ void Engine::Enable(Component& c) {
 
 void Engine::Disable(Component& c) {
     c.enableCalled_ = false;
-    ++activationChanges_;
     ++c.object_->componentSwitches_;
     GuardedCall(c, "OnDisable", [&] { c.OnDisable(); });
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentDeactivated(c);

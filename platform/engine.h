@@ -219,10 +219,6 @@ public:
     void RunFrames(int count);
     void RunSeconds(double seconds);
     bool quitRequested() const { return quit_; }
-    // Counts every component switched on or off (Enable and Disable are the only places a
-    // component's isActiveAndEnabled changes), so a list of active components made at one count
-    // is still right while the count is the same.
-    uint64_t activationChanges() const { return activationChanges_; }
     void RequestQuit() { quit_ = true; }
 
     // Timed sequences and scheduled calls (used through Component).
@@ -316,7 +312,6 @@ private:
     double physicsAccumulator_ = 0;
     uint64_t frameCount_ = 0;
     bool quit_ = false;
-    uint64_t activationChanges_ = 0;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // null slots are compacted at ends of frames
     int resumeDepth_ = 0;
