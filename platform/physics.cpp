@@ -12,6 +12,10 @@ namespace mk {
 
 namespace detail {
 
+namespace {
+bool SkipsTest(const btBroadphasePair& pair);
+}  // namespace
+
 // ---- registration -------------------------------------------------------------------------
 
 PhysicsImpl::PhysicsImpl() {
@@ -19,6 +23,7 @@ PhysicsImpl::PhysicsImpl() {
     filter.impl = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     dispatcher.setNearCallback(&PhysicsImpl::NearCallback);
+    dispatcher.SetSkip(&SkipsTest);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     world.getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -143,8 +148,20 @@ void PhysicsImpl::NoteMove(PhysicsSlot& s) {
 // its manifold keeps those of the last step. A pair of round shapes the library found apart,
 // with an empty manifold, is skipped while the two have not travelled the gap it had
 // (physics_narrow.h): the library would find nothing either. New pairs and the others go the
-// library's way.
-//
+// library's way. The rule reads the pair's own algorithm and note and its two slots' moves and
+// odometers, which the sync pass wrote before the step and which no near callback writes (a
+// callback makes and notes only its own pair), so the dispatcher asks it of every pair before
+// the walk and leaves the skipped ones out (physics_dispatch.h).
+namespace {
+bool SkipsTest(const btBroadphasePair& pair) {
+    if (!pair.m_algorithm) return false;
+    const PhysicsSlot* a = SlotOf(pair.m_pProxy0);
+    const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
+    if (!a || !b) return false;
+    return (!a->moved && !b->moved) || KnownApart(pair, a->travel, b->travel);
+}
+}  // namespace
+
 // A trigger pair one of whose shapes was resized in place (PhysicsImpl::Rescale keeps the body
 // and its pairs) drops the contact points it kept before the library tests it again: the library
 // refreshes kept points by the bodies' poses only, so with both poses unchanged a point found
@@ -158,8 +175,6 @@ void PhysicsImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& di
         const PhysicsSlot* a = SlotOf(pair.m_pProxy0);
         const PhysicsSlot* b = SlotOf(pair.m_pProxy1);
         if (a && b) {
-            if (!a->moved && !b->moved) return;
-            if (KnownApart(pair, a->travel, b->travel)) return;
             if ((a->reshaped || b->reshaped) && (a->desc.trigger || b->desc.trigger)) {
                 thread_local btManifoldArray kept;
                 kept.resize(0);

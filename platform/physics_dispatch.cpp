@@ -19,19 +19,23 @@ uint64_t KeyHalf(const btBroadphaseProxy* proxy) {
 }  // namespace
 
 void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
-                                               btDispatcher* dispatcher) {
-    if (!info.m_deterministicOverlappingPairs) {
-        btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
-        return;
-    }
+                                               btDispatcher*) {
     btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
     const int n = pairs.size();
-    order_.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order_[static_cast<size_t>(i)] = {KeyHalf(pairs[i].m_pProxy0) << 32 | KeyHalf(pairs[i].m_pProxy1), i};
+    const btNearCallback nearCallback = getNearCallback();
+    if (!info.m_deterministicOverlappingPairs) {
+        for (int i = 0; i < n; ++i)
+            if (!skip_ || !skip_(pairs[i])) nearCallback(pairs[i], *this, info);
+        return;
+    }
+    order_.clear();
+    for (int i = 0; i < n; ++i) {
+        const btBroadphasePair& pair = pairs[i];
+        if (skip_ && skip_(pair)) continue;
+        order_.push_back({KeyHalf(pair.m_pProxy0) << 32 | KeyHalf(pair.m_pProxy1), i});
+    }
     // The library's order: the larger ids first.
     std::sort(order_.begin(), order_.end(), [](const Visit& a, const Visit& b) { return a.key > b.key; });
-    const btNearCallback nearCallback = getNearCallback();
     for (const Visit& v : order_) nearCallback(pairs[v.index], *this, info);
 }
 
