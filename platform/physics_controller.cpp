@@ -7,6 +7,7 @@
 
 #include "platform/physics_ground.h"
 #include "platform/physics_internal.h"
+#include "platform/physics_move_box.h"
 #include "platform/physics_move_solids.h"
 
 namespace mk {
@@ -73,16 +74,35 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
 // skin width a slide backs off by at each of up to two surfaces it meets, sideways as far as a
 // slide along them can take it. A slide that goes further makes its own search.
 void FindMoveSolids(const PhysicsImpl& impl, const PhysicsSlot& s, const vec3& start, const vec3& walk,
-                    const vec3& fall, float skin, float probe) {
+                    const vec3& fall, float skin, float probe, const btVector3& shapeLow, const btVector3& shapeHigh) {
     const float side = glm::length(vec2(walk.x, walk.z)) + glm::length(vec2(fall.x, fall.z)) + 2 * skin;
     const float up = std::max(walk.y, 0.0f) + std::max(fall.y, 0.0f) + 2 * skin;
     const float down = std::max(-walk.y, 0.0f) + std::max(-fall.y, 0.0f) + probe + 2 * skin;
     const btVector3 centre = ToBt(start);
-    btVector3 shapeLow, shapeHigh;
-    s.shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     moveSolids.Find(impl.broadphase, impl.layerMatrix[s.desc.layer & 31], centre - btVector3(side, down, side),
                     centre + btVector3(side, up, side), shapeLow, shapeHigh,
                     [&](const btBroadphaseProxy* p) { return MeetsInAMove(impl, s, p); });
+}
+
+// Forgets the move's candidates however the move ends, so that no sweep after it reads them.
+struct MoveUnderWay {
+    MoveUnderWay() = default;
+    MoveUnderWay(const MoveUnderWay&) = delete;
+    MoveUnderWay& operator=(const MoveUnderWay&) = delete;
+    ~MoveUnderWay() { moveSolids.Forget(); }
+};
+
+// Whether the world gave the controller's body the box CapsuleWorldBox makes for `centre` (the
+// pose its last box update had): then it makes the box of any other centre of this shape too.
+bool BoxAsTheWorldMakesIt(const PhysicsSlot& s, const btVector3& shapeLow, const btVector3& shapeHigh,
+                          const btVector3& centre) {
+    const btBroadphaseProxy* proxy = s.body->getBroadphaseHandle();
+    if (!proxy || !s.body->isStaticOrKinematicObject()) return false;
+    btVector3 low, high;
+    CapsuleWorldBox(shapeLow, shapeHigh, centre, low, high);
+    for (int i = 0; i < 3; ++i)
+        if (!(low[i] == proxy->m_aabbMin[i] && high[i] == proxy->m_aabbMax[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -188,13 +208,18 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
     vec3 pos = t.position() + offset;
     const float skin = std::max(cc.skinWidth, 1e-4f);
     const vec3 probe(0, -(2 * skin + 0.02f), 0);
-    FindMoveSolids(*this, s, pos, walk, fall, skin, -probe.y);
+    btVector3 shapeLow, shapeHigh;
+    s.shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
+    const MoveUnderWay underWay;
+    FindMoveSolids(*this, s, pos, walk, fall, skin, -probe.y, shapeLow, shapeHigh);
     bool grounded = Slide(s, cc, pos, walk);
+    bool boxKnown = false;  // the walk's placing showed how the world boxes this capsule
     if (fall != vec3(0.0f)) {
         // The fall starts where the walk put the object, to the last bit, with the body
         // there too: the broadphase keeps its boxes padded by the motion it is shown, and
         // contacts persist by that, so it is shown both legs as it always was.
         Place(s, t, pos, offset);
+        boxKnown = BoxAsTheWorldMakesIt(s, shapeLow, shapeHigh, s.body->getWorldTransform().getOrigin());
         pos = t.position() + offset;
         grounded = Slide(s, cc, pos, fall);
     }
@@ -205,9 +230,20 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
         vec3 n;
         grounded = SweepCapsule(s, pos, pos + probe, fraction, n) && n.y >= walkable;
     }
-    moveSolids.Forget();
     cc.grounded_ = grounded;
-    Place(s, t, pos, offset);
+    if (!boxKnown) {
+        Place(s, t, pos, offset);
+        return;
+    }
+    // The second placing of the move: its box nearly always lies in the leaf the first one fitted
+    // (physics_move_box.h), and nothing touched the broadphase in between.
+    t.SetPosition(pos - offset);
+    s.version = t.version();
+    s.body->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), ToBt(pos)));
+    btVector3 low, high;
+    CapsuleWorldBox(shapeLow, shapeHigh, s.body->getWorldTransform().getOrigin(), low, high);
+    if (!HandOverHeldBox(broadphase, s.body->getBroadphaseHandle(), low, high, world.getDispatcher()))
+        world.updateSingleAabb(s.body.get());
 }
 
 void PhysicsImpl::Place(PhysicsSlot& s, Transform& t, const vec3& centre, const vec3& offset) {
