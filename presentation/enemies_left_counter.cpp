@@ -16,7 +16,13 @@ void EnemiesLeftCounter::Reflect(TypeBuilder<EnemiesLeftCounter>& b) {
 void EnemiesLeftCounter::Refresh() {
     const LevelManager* levels = LevelManager::instance.get();
     left = levels ? std::max(levels->totalEnemies - levels->killedEnemies, 0) : 0;
-    if (UIText* text = label.get()) text->text = "Enemies left: " + std::to_string(left);
+    UIText* text = label.get();
+    if (!text) return;
+    // Compared with the label's own text, so a label written by anything else is put right.
+    if (left == shownLeft_ && !shown_.empty() && text->text == shown_) return;
+    shown_ = "Enemies left: " + std::to_string(left);
+    shownLeft_ = left;
+    text->text = shown_;
 }
 
 }  // namespace mk::game

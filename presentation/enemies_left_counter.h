@@ -2,6 +2,7 @@
 // The enemies-left counter of the fight: its label shows how many of the level's enemies are
 // still to be killed, "Enemies left: N".
 #include <cstdint>
+#include <string>
 
 #include "platform/component.h"
 #include "platform/fwd.h"
@@ -19,6 +20,10 @@ public:
 
 private:
     void Refresh();
+    // The text last written and the count it shows: a label that still holds it while the
+    // count is the same would get the very same text again, so it is not built anew.
+    std::string shown_;
+    int32_t shownLeft_ = 0;
 };
 
 }  // namespace mk::game

@@ -1,12 +1,16 @@
 // The HUD and the coin reward animation on the real game scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow/game_currency_handler.h"
 #include "flow/game_manager.h"
+#include "flow/level_manager.h"
 #include "platform/mesh_renderer.h"
 #include "platform/physics.h"
 #include "presentation/being_apple.h"
 #include "presentation/currency_animation_handler.h"
+#include "presentation/enemies_left_counter.h"
 #include "presentation/ui_manager.h"
 #include "support/game_fixture.h"
 
@@ -74,6 +78,38 @@ TEST_F(HudTest, ScreensFollowTheFightAndTheLevelNumberIsShown) {
     hud().SetGameResetUI();
     EXPECT_TRUE(Shown(hud().MainMenuDialogue));
     EXPECT_FALSE(Shown(hud().GamePlayDialogue) || Shown(hud().GameOverDialogue) || Shown(hud().TowerPurchaseDialog));
+}
+
+TEST_F(HudTest, TheEnemiesLeftLabelFollowsKillsAndIsPutRightAfterAnyOtherWrite) {
+    StartLevel();
+    GameManager::instance->GameStart();  // the counter shows in the fight
+    engine().Frame();
+    EnemiesLeftCounter* counter = engine().FindComponent<EnemiesLeftCounter>();
+    ASSERT_NE(counter, nullptr);
+    UIText* label = counter->label.get();
+    ASSERT_NE(label, nullptr);
+    LevelManager& levels = *LevelManager::instance.get();
+    struct Step {
+        int32_t total, killed;
+        const char* overwrite;  // written to the label before the frame (null: nothing)
+        const char* shown;
+    };
+    const Step steps[] = {
+        {5, 0, nullptr, "Enemies left: 5"},  {5, 0, nullptr, "Enemies left: 5"},
+        {5, 0, "", "Enemies left: 5"},       {5, 0, "Enemies left: 4", "Enemies left: 5"},
+        {5, 2, nullptr, "Enemies left: 3"},  {5, 2, "something else", "Enemies left: 3"},
+        {5, 4, "", "Enemies left: 1"},       {12, 4, nullptr, "Enemies left: 8"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        levels.totalEnemies = step.total;
+        levels.killedEnemies = step.killed;
+        if (step.overwrite) label->text = step.overwrite;
+        engine().Frame();
+        EXPECT_EQ(label->text, step.shown);
+        EXPECT_EQ(counter->left, std::max(step.total - step.killed, 0));
+        EXPECT_TRUE(counter->isActiveAndEnabled());
+    }
 }
 
 TEST_F(HudTest, ASecondLevelNumberSlidePausesTheFirstWhereItStands) {
