@@ -110,7 +110,9 @@ private:
     void Tidy();            // drops finished tweens unless a pass over the list is running
     void Supersede(Tween& turn);  // `turn` has just begun: drops the earlier turn it overrides
     std::vector<std::unique_ptr<Tween>> tweens_;
-    static constexpr size_t kSpareTweens = 64;
+    // A turret starts a turn for every enemy staying in its reach at every physics step, so a
+    // big fight drops a few hundred turns a frame: the spares cover that.
+    static constexpr size_t kSpareTweens = 1024;
     std::vector<std::unique_ptr<Tween>> spare_;  // finished tweens kept for the next ones (Add)
     std::unordered_map<const Object*, Tween*> latestTurn_;  // the last turn begun, by object
     uint64_t nextId_ = 0;
