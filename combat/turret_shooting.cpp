@@ -34,7 +34,17 @@ void ArcherShootingHandler::Reflect(TypeBuilder<ArcherShootingHandler>& b) {
     b.Field("archerOnTower", &ArcherShootingHandler::archerOnTower);
 }
 
-TowerInfo* TurretShooter::towerRecord() const { return object().GetComponentInParent<TowerInfo>(); }
+TowerInfo* TurretShooter::towerRecord() {
+    const uint64_t version = transform().version();
+    const uint64_t changes = engine().componentListChanges();
+    if (!recordKnown_ || version != recordVersion_ || changes != recordChanges_) {
+        record_ = object().GetComponentInParent<TowerInfo>();
+        recordKnown_ = true;
+        recordVersion_ = version;
+        recordChanges_ = changes;
+    }
+    return record_.get();
+}
 
 void TurretShooter::OnFirstFrame() {
     initialTimeToShoot = timeToShoot;

@@ -27,7 +27,11 @@ public:
 protected:
     virtual SceneObject* turnedPart() const = 0;
     virtual bool needsTarget() const = 0;
-    TowerInfo* towerRecord() const;
+    // The TowerInfo on this object or its nearest ancestor, looked up again only when the
+    // answer could have changed: a component joined or left an object (the engine's count) or
+    // this object's parent chain changed (re-parenting writes its transform, so its version
+    // moves). The kept reference empties when the record is destroyed.
+    TowerInfo* towerRecord();
 
     // Counts in frames: 0.1 per running frame, so the default 5 fires every 51st frame.
     float timeToShoot = 5.0f;
@@ -42,6 +46,9 @@ private:
     // write to it or an ancestor): the turn depends on nothing else, so it would write the very
     // same rotation again.
     void AimLaunchPoint(SceneObject& spawn, const vec3& aim);
+    Ref<TowerInfo> record_;
+    bool recordKnown_ = false;
+    uint64_t recordVersion_ = 0, recordChanges_ = 0;
     bool aimed_ = false;
     const SceneObject* aimedSpawn_ = nullptr;
     vec3 aimedAt_{0.0f};

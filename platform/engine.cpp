@@ -238,6 +238,7 @@ void Engine::QueueFirstFrame(Component& c) {
 
 void Engine::ComponentAttached(Component& c) {
     c.seq_ = ++nextComponentSeq_;
+    ++componentListChanges_;
     SceneObject& o = c.object();
     if (!o.activeInHierarchy_) return;
     c.created_ = true;
@@ -324,6 +325,7 @@ void Engine::DestroyComponentNow(Component& c) {
     if (c.created_) GuardedCall(c, "OnDestroy", [&] { c.OnDestroy(); });
     auto& list = c.object_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    ++componentListChanges_;
 }
 
 // ---- the frame ----------------------------------------------------------------------------

@@ -240,6 +240,10 @@ public:
     void HierarchyChanged(SceneObject& root);
     void ComponentAttached(Component& c);
     void ComponentEnabledChanged(Component& c);
+    // Counts components joining or leaving an object of the world (attached, or destroyed and
+    // taken off its object): a component look-up answered at one count holds while it is the
+    // same and the objects searched keep their places in the hierarchy.
+    uint64_t componentListChanges() const { return componentListChanges_; }
 
 private:
     class PassScope;
@@ -316,6 +320,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;  // null slots are compacted at ends of frames
     int resumeDepth_ = 0;
     uint64_t nextComponentSeq_ = 0;
+    uint64_t componentListChanges_ = 0;
 
     std::vector<Ref<Component>> firstFrameQueue_;
     // A component with its place in the frame calls, (type order, creation sequence), read

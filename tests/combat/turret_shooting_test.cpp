@@ -150,6 +150,47 @@ TEST_F(TurretTest, EveryStayPointsTheMuzzleAtTheTargetWhateverMovedBetween) {
     }
 }
 
+// The target is the oldest contact of the record on the shooter's object or its nearest
+// ancestor, whichever record that is after components join or leave and the shooter moves.
+TEST_F(TurretTest, TheTargetComesFromTheNearestRecordAfterEveryChange) {
+    ArcherShootingHandler* shooter = Armed<ArcherShootingHandler>(5.0f);
+    SceneObject& range = shooter->object();
+    Collider& contact = *enemy->GetComponent<Collider>();
+    SceneObject* second = MakeEnemy({2, 0, 6}, 0);
+    SceneObject* third = MakeEnemy({-2, 0, 6}, 0);
+    TowerInfo* own = nullptr;
+    SceneObject* otherTower = engine->CreateObject("Other tower");
+    TowerInfo* otherRecord = otherTower->AddComponent<TowerInfo>();
+    otherRecord->enemiesInContact.push_back(third);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        SceneObject* target;
+    };
+    const std::vector<Step> steps{
+        {"the tower's record", [] {}, enemy},
+        {"a record on the shooter's own object",
+         [&] {
+             own = range.AddComponent<TowerInfo>();
+             own->enemiesInContact.push_back(second);
+         },
+         second},
+        {"that record destroyed", [&] { engine->DestroyImmediate(own); }, enemy},
+        {"moved under another tower", [&] { range.transform().SetParent(&otherTower->transform()); }, third},
+        {"back under the first", [&] { range.transform().SetParent(&record->transform()); }, enemy},
+        {"the first tower's record destroyed", [&] { engine->DestroyImmediate(record); }, enemy},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        shooter->OnTriggerStay(contact);
+        EXPECT_EQ(shooter->target.get(), step.target);
+    }
+    // With no record left the contact list reads empty: firing stops on the next frame.
+    engine->RunFrames(1);
+    EXPECT_FALSE(shooter->canShoot);
+}
+
 TEST_F(TurretTest, ThePoolIsFilledOnceAndTakenFromItsLowestFreeIndex) {
     TowerShootingHandler* shooter = Armed<TowerShootingHandler>(5.0f, 3);
     ASSERT_EQ(shooter->pooledObjects.size(), 3u);
