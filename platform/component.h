@@ -100,6 +100,7 @@ private:
     bool framesWork_ = true;  // false once the call showed it has no per-frame work
     bool staysWork_ = true;   // false once a trigger stay showed it has no handler for them
     uint32_t liveSequences_ = 0;  // its timed sequences not yet ended (Engine::EndSequence)
+    uint32_t frameEntries_ = 0;   // its entries in the engine's lists of frame calls
 };
 
 // Every call from the engine into a component's code goes through here: a throw is caught,

@@ -215,7 +215,8 @@ void Engine::Enable(Component& c) {
     c.enableCalled_ = true;
     ++c.object_->componentSwitches_;
     if (c.framesWork_) {
-        frameAdded_.push_back({c.order(), c.sequenceNumber(), Ref<Component>(&c)});
+        frameAdded_.push_back({c.order(), c.sequenceNumber(), Ref<Component>(&c), &c});
+        ++c.frameEntries_;
         frameListDirty_ = true;
     }
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->ComponentActivated(c);
@@ -308,6 +309,8 @@ void Engine::DestroyNow(SceneObject& root) {
     if (Transform* p = root.transform_.parent_) std::erase(p->children_, &root.transform_);
     root.transform_.parent_ = nullptr;
     for (SceneObject* o : tree) {
+        for (const auto& c : o->components_)
+            if (c->frameEntries_ > 0) ++listedDeaths_;
         o->transform_.children_.clear();
         o->transform_.parent_ = nullptr;
         objects_[o->slot_].reset();
@@ -323,6 +326,7 @@ void Engine::DestroyComponentNow(Component& c) {
     StopAllSequences(c);
     if (c.enableCalled_) Disable(c);
     if (c.created_) GuardedCall(c, "OnDestroy", [&] { c.OnDestroy(); });
+    if (c.frameEntries_ > 0) ++listedDeaths_;
     auto& list = c.object_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
     ++componentListChanges_;
@@ -378,23 +382,29 @@ void Engine::RunFirstFrameCalls() {
 }
 
 void Engine::RunFrameCalls() {
-    if (frameListDirty_) {
+    if (frameListDirty_ || listedDeaths_ != listedDeathsSeen_) {
         // Only the newcomers are sorted; the list is in (order, seq) order already, so one
         // merge pass places them by their keys, dropping destroyed components and the repeats
-        // of components enabled again while still listed (a repeat has the same seq).
-        std::erase_if(frameAdded_, [](const FrameEntry& e) { return !e.ref; });
+        // of components enabled again while still listed (a repeat has the same seq). Only
+        // when a listed component died since the last pass are the references asked which.
+        const bool deaths = listedDeaths_ != listedDeathsSeen_;
+        auto gone = [deaths](const FrameEntry& e) { return deaths ? !e.ref : e.raw == nullptr; };
+        std::erase_if(frameAdded_, gone);
         StableSortShort(frameAdded_, [](const FrameEntry& a, const FrameEntry& b) { return a.Before(b); });
         frameMerge_.clear();
         frameMerge_.reserve(frameList_.size() + frameAdded_.size());
         uint64_t last = 0;  // sequence numbers start at 1
         auto keep = [&](FrameEntry& e) {
-            if (e.seq == last) return;
+            if (e.seq == last) {
+                --e.raw->frameEntries_;
+                return;
+            }
             last = e.seq;
             frameMerge_.push_back(std::move(e));
         };
         size_t j = 0;
         for (FrameEntry& e : frameList_) {
-            if (!e.ref) continue;
+            if (gone(e)) continue;
             for (; j < frameAdded_.size() && frameAdded_[j].Before(e); ++j) keep(frameAdded_[j]);
             keep(e);
         }
@@ -403,14 +413,21 @@ void Engine::RunFrameCalls() {
         frameMerge_.clear();
         frameAdded_.clear();
         frameListDirty_ = false;
+        listedDeathsSeen_ = listedDeaths_;
     }
     const size_t n = frameList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = frameList_[i].ref.get();
+        FrameEntry& e = frameList_[i];
+        // A call may destroy listed components at once (itself among them): from then on the
+        // references say which are still there.
+        Component* c = listedDeaths_ == listedDeathsSeen_ ? e.raw : e.ref.get();
         if (!c || !c->enableCalled_ || !c->started_ || c->destroyed_) continue;
         GuardedCall(*c, "OnFrame", [&] { c->OnFrame(); });
+        if (listedDeaths_ != listedDeathsSeen_ && !e.ref) continue;
         if (!c->framesWork_) {
-            frameList_[i].ref.Reset();  // dropped by the next merge pass
+            e.ref.Reset();  // dropped by the next merge pass
+            e.raw = nullptr;
+            --c->frameEntries_;
             frameListDirty_ = true;
         }
     }

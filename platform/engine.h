@@ -325,13 +325,19 @@ private:
     std::vector<Ref<Component>> firstFrameQueue_;
     // A component with its place in the frame calls, (type order, creation sequence), read
     // once when it is listed: neither changes while the component lives.
+    // `raw` is read instead of `ref` while no listed component died (see listedDeaths_).
     struct FrameEntry {
         int order = 0;
         uint64_t seq = 0;
         Ref<Component> ref;
+        Component* raw = nullptr;
         bool Before(const FrameEntry& o) const { return order != o.order ? order < o.order : seq < o.seq; }
     };
     std::vector<FrameEntry> frameList_;  // sorted by (order, seq); entries may expire
+    // Destructions of components that had entries in the two lists (Component::frameEntries_):
+    // while it equals listedDeathsSeen_, every entry's component is alive and its raw pointer
+    // good, so the frame calls skip the liveness test of each entry's reference.
+    uint64_t listedDeaths_ = 0, listedDeathsSeen_ = 0;
     std::vector<FrameEntry> frameAdded_;
     std::vector<FrameEntry> frameMerge_;  // scratch of the merge, kept for its capacity
     bool frameListDirty_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,36 @@ public:
     }
 };
 
+// During its frame call switches `flicker` off and on again, destroys `victims` at once, and
+// itself too when told.
+class LcFrameMeddler : public LcBase {
+    MK_TYPE(LcFrameMeddler)
+public:
+    mk::Component* flicker = nullptr;
+    std::vector<mk::Ref<mk::SceneObject>> victims;
+    bool destroySelf = false;
+    void OnFrame() override {
+        LcBase::OnFrame();
+        if (flicker) {
+            flicker->SetEnabled(false);
+            flicker->SetEnabled(true);
+            flicker = nullptr;
+        }
+        for (const auto& v : victims)
+            if (v) engine().DestroyImmediate(v.get());
+        victims.clear();
+        if (destroySelf) engine().DestroyImmediate(this);
+    }
+};
+
+// No per-frame work: the engine stops calling it after its first frame call.
+class LcIdle : public mk::Component {
+    MK_TYPE(LcIdle)
+};
+
 void LcSelfDestroyer::Reflect(mk::TypeBuilder<LcSelfDestroyer>&) {}
+void LcFrameMeddler::Reflect(mk::TypeBuilder<LcFrameMeddler>&) {}
+void LcIdle::Reflect(mk::TypeBuilder<LcIdle>&) {}
 void LcFirst::Reflect(mk::TypeBuilder<LcFirst>&) {}
 void LcMiddle::Reflect(mk::TypeBuilder<LcMiddle>&) {}
 void LcLast::Reflect(mk::TypeBuilder<LcLast>&) {}
@@ -116,6 +146,8 @@ protected:
         mk::RegisterComponent<LcKiller>(-20);
         mk::RegisterComponent<LcSelfDestroyer>(0);
         mk::RegisterComponent<LcSwitcher>(0);
+        mk::RegisterComponent<LcFrameMeddler>(-20);
+        mk::RegisterComponent<LcIdle>(0);
         g_calls.clear();
     }
     void TearDown() override { g_calls.clear(); }
@@ -240,6 +272,47 @@ TEST_F(Lifecycle, FrameOrderHoldsWhileComponentsComeAndGoFrameByFrame) {
         Calls names;
         for (const Live& l : expected) names.push_back(l.name);
         ASSERT_EQ(OnlyKind(Take(), "frame"), names) << "frame " << frame;
+    }
+}
+
+// Frame calls that destroy components at once (later ones, an idle one listed twice, the
+// caller itself): what is gone is never called again and the rest keep their order. Under the
+// address sanitizer this also shows that nothing reads a destroyed component.
+TEST_F(Lifecycle, ComponentsDestroyedAtOnceDuringFrameCallsAreNeverCalledAgain) {
+    auto* meddler = engine.CreateObject("m")->AddComponent<LcFrameMeddler>();
+    mk::SceneObject* idle = engine.CreateObject("idle");
+    mk::Component* idleComponent = idle->AddComponent<LcIdle>();
+    mk::SceneObject* a = engine.CreateObject("a");
+    a->AddComponent<LcMiddle>();
+    mk::SceneObject* b = engine.CreateObject("b");
+    b->AddComponent<LcLast>();
+    engine.CreateObject("c")->AddComponent<LcLast>();
+    struct Step {
+        std::function<void()> before;
+        Calls frameCalls;
+    };
+    const std::vector<Step> steps{
+        // The idle one is switched off and on before its only call: it is listed twice.
+        {[&] {
+             meddler->flicker = idleComponent;
+             meddler->victims = {b};
+         },
+         {"m.LcFrameMeddler", "a.LcMiddle", "c.LcLast"}},
+        {[&] {
+             engine.DestroyImmediate(idle);
+             meddler->victims = {a};
+             meddler->destroySelf = true;
+         },
+         {"m.LcFrameMeddler", "c.LcLast"}},
+        {[] {}, {"c.LcLast"}},
+        {[] {}, {"c.LcLast"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].before();
+        Take();
+        engine.Frame();
+        EXPECT_EQ(OnlyKind(Take(), "frame"), steps[i].frameCalls);
     }
 }
 
