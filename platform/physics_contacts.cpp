@@ -2,6 +2,7 @@
 // compares them with the last step's to make trigger enter / stay / leave and collision
 // events, and delivers those to the components of both objects.
 #include <algorithm>
+#include <bit>
 #include <span>
 
 #include "platform/physics_internal.h"
@@ -57,11 +58,32 @@ std::vector<PhysicsSlot::Receiver>& Receivers(PhysicsSlot& s) {
     }
     if (same && k == list.size()) return list;
     list.clear();
+    s.stayingReceivers = 0;
     for (const auto& c : components)
-        if (c->isActiveAndEnabled())
-            list.push_back({c.get(), c->InstanceId(), Ref<Component>(c.get()), c->handlesTriggerStay()});
+        if (c->isActiveAndEnabled()) {
+            const bool stays = c->handlesTriggerStay();
+            if (stays && list.size() < 64) s.stayingReceivers |= uint64_t{1} << list.size();
+            list.push_back({c.get(), c->InstanceId(), Ref<Component>(c.get()), stays});
+        }
     return list;
 }
+
+// Whether every component of the slot's receiver list is still there, told without reading
+// their life tokens: the slot is alive, so its object is (an object's destruction switches off
+// its colliders, which forgets their slots, before anything is freed), and no component of the
+// object was switched on or off since the list was checked, so each of them is still enabled,
+// hence not destroyed (a component enabled when destroyed is switched off first, and that
+// counts). Otherwise each receiver's own reference answers.
+bool ReceiversUnchanged(const PhysicsSlot& s) {
+    return !s.dead && s.owner->componentSwitches() == s.receiversAt;
+}
+
+// The slot's collider while the slot is alive: a collider forgets its slot when it is switched
+// off or destroyed (~Collider), so a live slot's collider is there, with no life token read.
+Collider* LiveCollider(const PhysicsSlot& s) { return s.dead ? nullptr : s.collider; }
+// The collider of an event under way: switched off since the event started (its slot
+// forgotten), it is still there and still heard of, unless it was destroyed.
+Collider* ColliderStillThere(const PhysicsSlot& s) { return s.dead ? s.self.get() : s.collider; }
 
 void Send(Component& to, const Event& e, Collider& other, const Collision* collision) {
     switch (e.type) {
@@ -163,9 +185,8 @@ void PhysicsImpl::Deliver() {
         PhysicsSlot& sa = *e.a;
         PhysicsSlot& sb = *e.b;
         // A collider dropped by an earlier receiver of this step drops its later events.
-        if (sa.dead || sb.dead) continue;
-        Collider* a = sa.self.get();
-        Collider* b = sb.self.get();
+        Collider* a = LiveCollider(sa);
+        Collider* b = LiveCollider(sb);
         if (!a || !b) continue;
         // Both lists are settled before the first call: receivers of one side may change
         // either object, and the event still reaches the components it started with.
@@ -179,20 +200,36 @@ void PhysicsImpl::Deliver() {
         // stay skips the receivers whose last stay reached the default handler: a component's
         // handlers are those of its type, which never change.
         const bool stay = e.type == EventType::Stay;
-        auto send = [&](std::vector<PhysicsSlot::Receiver>& receivers, PhysicsSlot& from, const Collision* collision) {
-            for (auto& r : receivers) {
-                if (stay && !r.stays) continue;
-                Component* c = r.ref.get();
-                if (!c) continue;
-                Collider* other = from.self.get();
-                if (!other) continue;
-                Send(*c, e, *other, collision);
-                if (stay)
-                    if (Component* still = r.ref.get()) r.stays = still->handlesTriggerStay();
+        auto one = [&](PhysicsSlot::Receiver& r, size_t index, PhysicsSlot& to, PhysicsSlot& from,
+                       const Collision* collision) {
+            Component* c = ReceiversUnchanged(to) ? r.component : r.ref.get();
+            if (!c) return;
+            Collider* other = ColliderStillThere(from);
+            if (!other) return;
+            Send(*c, e, *other, collision);
+            if (!stay) return;
+            Component* still = ReceiversUnchanged(to) ? r.component : r.ref.get();
+            if (still && !still->handlesTriggerStay()) {
+                r.stays = false;
+                if (index < 64) to.stayingReceivers &= ~(uint64_t{1} << index);
             }
         };
-        send(receiversA, sb, &toA);
-        send(receiversB, sa, &toB);
+        auto send = [&](std::vector<PhysicsSlot::Receiver>& receivers, PhysicsSlot& to, PhysicsSlot& from,
+                        const Collision* collision) {
+            if (stay && receivers.size() <= 64) {
+                // Only the receivers that take stays, in their order, read from the slot's own
+                // mask of them (a side with none is passed over without reading its list).
+                for (uint64_t m = to.stayingReceivers; m != 0; m &= m - 1) {
+                    const auto i = static_cast<size_t>(std::countr_zero(m));
+                    one(receivers[i], i, to, from, collision);
+                }
+                return;
+            }
+            for (size_t i = 0; i < receivers.size(); ++i)
+                if (!stay || receivers[i].stays) one(receivers[i], i, to, from, collision);
+        };
+        send(receiversA, sa, sb, &toA);
+        send(receiversB, sb, sa, &toB);
     }
     delivering = false;
     list.clear();

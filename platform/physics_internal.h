@@ -113,7 +113,8 @@ struct PhysicsSlot {
     };
     std::vector<Receiver> receivers;
     uint64_t receiversAt = ~uint64_t{0};  // the owner's componentSwitches() when `receivers` was checked
-    Ref<Collider> self;  // the collider, for delivery's liveness checks
+    uint64_t stayingReceivers = 0;  // bit i: receivers[i].stays, for the first 64
+    Ref<Collider> self;  // the collider, for delivery's liveness checks once the slot is dead
 };
 
 inline PhysicsSlot* SlotOf(const btCollisionObject* o) {
@@ -194,6 +195,7 @@ struct PhysicsImpl {
     uint64_t posesSyncedAt = 0;
     std::vector<Pair> triggerPairs, solidPairs;  // sorted
     std::vector<Pair> gatheredTriggers, gatheredSolids;
+    std::vector<Pair> lastTriggerOrder;  // the last sorted trigger pairs as they came, unsorted (Gather)
     std::vector<Event> events;
     std::vector<ContactPoint> contacts;
     bool delivering = false;  // forgotten slots are not freed meanwhile: events name them
