@@ -130,7 +130,19 @@ void PhysicsImpl::Gather() {
             if (deep || Contains(solidPairs, p)) gatheredSolids.push_back(p);
         }
     }
-    SortUnique(gatheredTriggers);
+    // The trigger pairs come in the order of the manifolds the pair pass keeps. In the order of
+    // the last step's, pair for pair (slots and their never reused ids), they are the same
+    // pairs, which the last step sorted into `triggerPairs`: a pair of a collider forgotten
+    // since would not be among them (its body left the world with its manifolds), so the drop
+    // of forgotten pairs took none of them away. Only a new order is sorted.
+    const bool sameTriggers = std::equal(gatheredTriggers.begin(), gatheredTriggers.end(), lastTriggerOrder.begin(),
+                                         lastTriggerOrder.end(), [](const Pair& x, const Pair& y) {
+                                             return x.SameAs(y) && x.aId == y.aId && x.bId == y.bId;
+                                         });
+    if (!sameTriggers) {
+        lastTriggerOrder.assign(gatheredTriggers.begin(), gatheredTriggers.end());
+        SortUnique(gatheredTriggers);
+    }
     SortUnique(gatheredSolids);
 
     events.clear();
@@ -138,7 +150,7 @@ void PhysicsImpl::Gather() {
     auto push = [&](EventType type, const Pair& p) { events.push_back({type, p.a, p.b}); };
     size_t i = 0, j = 0;
     const auto& prev = triggerPairs;
-    const auto& cur = gatheredTriggers;
+    const auto& cur = sameTriggers ? triggerPairs : gatheredTriggers;
     while (i < prev.size() || j < cur.size()) {
         if (j == cur.size() || (i < prev.size() && prev[i] < cur[j])) {
             push(EventType::Leave, prev[i++]);
@@ -165,9 +177,11 @@ void PhysicsImpl::Gather() {
         e.relativeVelocity = VelocityOf(*p.a) - VelocityOf(*p.b);
         events.push_back(std::move(e));
     }
-    for (Pair& p : gatheredTriggers) p.manifold = nullptr;
     for (Pair& p : gatheredSolids) p.manifold = nullptr;
-    triggerPairs.swap(gatheredTriggers);
+    if (!sameTriggers) {
+        for (Pair& p : gatheredTriggers) p.manifold = nullptr;
+        triggerPairs.swap(gatheredTriggers);
+    }
     solidPairs.swap(gatheredSolids);
     // The pair lists are fresh from the manifolds now: no forgotten slot is named there.
     if (unbuilt.empty()) forgotten.clear();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physics_fixture.h"
@@ -148,6 +149,38 @@ TEST_F(StayDelivery, AnObjectWithManyReceiversHearsInItsOrder) {
     engine.RunFrames(2);
     EXPECT_EQ(Step(), expected);
     EXPECT_EQ(Step(), expected);
+}
+
+// A crowd inside a trigger that changes now and then: between steps where nothing changes
+// (when the step's pairs come out as the step before's), and steps where a collider goes, a new
+// one comes (maybe in the memory the old one had) and one walks out, each step's events are
+// that step's, in the order of the pairs.
+TEST_F(StayDelivery, EachStepsEventsFollowTheCrowdInPairOrder) {
+    mover->transform().SetPosition(vec3(20, 0, 0));  // the fixture's mover keeps out of it
+    auto make = [&](const char* name) { return Make(name, Shape::Sphere, vec3(0.3f, 0, 0), 0.5f, false, Body::Kinematic); };
+    mk::SceneObject* m1 = make("m1");
+    mk::SceneObject* m2 = make("m2");
+    make("m3");
+    ContactLog* zoneLog = Log(zone);
+    const std::vector<std::pair<std::function<void()>, Names>> steps{
+        {[] {}, {"enter m1", "enter m2", "enter m3"}},
+        {[] {}, {"stay m1", "stay m2", "stay m3"}},
+        {[] {}, {"stay m1", "stay m2", "stay m3"}},
+        {[&] {
+             engine.DestroyImmediate(m2);
+             make("m4");
+         },
+         {"stay m1", "stay m3", "enter m4"}},
+        {[] {}, {"stay m1", "stay m3", "stay m4"}},
+        {[&] { m1->transform().SetPosition(vec3(8, 0, 0)); }, {"leave m1", "stay m3", "stay m4"}},
+        {[] {}, {"stay m3", "stay m4"}},
+        {[] {}, {"stay m3", "stay m4"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].first();
+        engine.Frame();
+        EXPECT_EQ(zoneLog->Take(), steps[i].second) << "step " << i;
+    }
 }
 
 }  // namespace
