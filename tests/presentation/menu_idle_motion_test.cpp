@@ -166,6 +166,30 @@ TEST_F(EnemiesShiftingOnTheirTiles, LegsFollowTheEnemysWaveAndTheWeaponAQuarterB
     EXPECT_EQ(weapons, static_cast<int>(moving.size()) - 1) << "every enemy but the giant carries a weapon";
 }
 
+// Frame after frame through a long wait, at the usual frame length and at others (a slow frame,
+// a short one), every enemy's legs stand aside by its wave at that frame's time.
+TEST_F(EnemiesShiftingOnTheirTiles, LegsFollowTheWaveAtEveryFrameWhateverItsLength) {
+    Start(false);
+    const std::vector<EnemyPose> still = Now();
+    Start(true);
+    const MenuIdleMotion& motion = *engine().FindObject("Scenery")->GetComponent<MenuIdleMotion>();
+    const double usual = 1.0 / 60.0;
+    for (int frame = 0; frame < 260; ++frame) {
+        const double dt = frame == 100 ? 0.05 : frame >= 150 && frame < 190 ? usual / 2 : usual;
+        engine().Frame(dt);
+        const std::vector<EnemyPose> moving = Now();
+        const double t = engine().time();
+        ASSERT_EQ(moving.size(), still.size());
+        for (size_t e = 0; e < moving.size(); ++e)
+            for (size_t i = 0; i < moving[e].parts.size(); ++i) {
+                if (moving[e].parts[i].name != "Legs") continue;
+                const float aside = moving[e].parts[i].position.x - still[e].parts[i].position.x;
+                const float wave = MenuIdleMotion::ShiftWave(static_cast<int32_t>(e), motion.shiftSeconds, t);
+                ASSERT_NEAR(aside, motion.shiftAmount * wave, 1e-6f) << "frame " << frame << ", enemy " << e;
+            }
+    }
+}
+
 // Parts taken away while the level waits: an enemy's first child (the parts after it move up its
 // list), another's weapon with the looks it holds, a third one's legs. What is left goes on moving,
 // nothing touches what was destroyed, and READY brings back every pose that is left as a level
