@@ -16,6 +16,14 @@ uint64_t KeyHalf(const btBroadphaseProxy* proxy) {
     return static_cast<uint64_t>(id + (int64_t{1} << 31)) & 0xffffffffu;
 }
 
+// The walk asks for the memory of the pair this many places ahead while the library tests the
+// current one: its algorithm, and of both collision objects the lines the test reads (the pose
+// at the start, the shape, handle, flags and activation state at 192-255, the user pointer at
+// 280, in this library's layout: another layout makes the hint less useful, never wrong). The
+// pairs go in the ids' order, so the objects lie anywhere; a prefetch changes no result.
+constexpr size_t kAhead = 4;
+constexpr size_t kFlagsLine = 192, kUserLine = 256;
+
 }  // namespace
 
 void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
@@ -36,7 +44,20 @@ void PairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     }
     // The library's order: the larger ids first.
     std::sort(order_.begin(), order_.end(), [](const Visit& a, const Visit& b) { return a.key > b.key; });
-    for (const Visit& v : order_) nearCallback(pairs[v.index], *this, info);
+    const size_t visits = order_.size();
+    for (size_t k = 0; k < visits; ++k) {
+        if (k + kAhead < visits) {
+            const btBroadphasePair& ahead = pairs[order_[k + kAhead].index];
+            __builtin_prefetch(ahead.m_algorithm);
+            for (const btBroadphaseProxy* proxy : {ahead.m_pProxy0, ahead.m_pProxy1}) {
+                const char* object = static_cast<const char*>(proxy->m_clientObject);
+                __builtin_prefetch(object);
+                __builtin_prefetch(object + kFlagsLine);
+                __builtin_prefetch(object + kUserLine);
+            }
+        }
+        nearCallback(pairs[order_[k].index], *this, info);
+    }
 }
 
 }  // namespace mk::detail

@@ -12,7 +12,8 @@
 // sort instead of being handed to the near callback to return at once. The rule reads only what
 // no near callback writes during the walk (see the world's rule), so the other pairs meet the very
 // callbacks they would, in the same order; and the sort and the walk pass over fewer pairs, their
-// bodies read in the pair list's own order rather than the ids' order.
+// bodies read in the pair list's own order rather than the ids' order. The walk asks for the
+// memory of the pairs a few places ahead of the one being tested.
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 #include <cstdint>

@@ -38,9 +38,9 @@ double RoundGap(const RoundCore& a, const RoundCore& b);
 
 // What a slot knows of how far its shape has gone.
 struct Travel {
-    double odometer = 0;
-    RoundCore core;      // where it stood at the last step it moved
     bool round = false;  // its shape is a sphere or a capsule
+    double odometer = 0;  // beside `round`: the pair pass reads both of every pair it may skip
+    RoundCore core;      // where it stood at the last step it moved
 
     // Before a step, for a body that moved (or whose shape changed) since the last one: its new
     // place. A new shape, a resized one, or one that was not round before adds so much that every
