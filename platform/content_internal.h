@@ -95,7 +95,7 @@ struct File {
         return nullptr;
     }
     SceneObject* root = nullptr;  // template root or scene container
-    std::map<std::string, SceneObject*> ids;
+    std::map<std::string, SceneObject*, std::less<>> ids;  // looked up by a reference's part
     DataAsset* asset = nullptr;
     // A template a run has not used yet is built in part (a shell): its root with the root's
     // components and those of their fields that name nothing inside the template. The fields

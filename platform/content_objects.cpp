@@ -179,12 +179,16 @@ void ContentLibrary::Impl::LoadFields(const PendingFields& p) {
         Problem(f, p.pointer, "'" + p.type->name + "' expects an object of fields");
         return;
     }
+    // One buffer for every field's pointer: the object's pointer, then the field's own step.
+    std::string ptr = p.pointer + "/";
+    const size_t stepAt = ptr.size();
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
         if (p.isComponent && (it.key() == "type" || it.key() == "enabled")) continue;
         if (p.pass != content_detail::FieldPass::All &&
             content_detail::RefersInside(it.value()) != (p.pass == content_detail::FieldPass::Referring))
             continue;
-        const std::string ptr = p.pointer + "/" + Escape(it.key());
+        ptr.resize(stepAt);
+        ptr += Escape(it.key());
         const FieldInfo* field = p.type->FindField(it.key());
         if (!field) {
             Problem(f, ptr, "unknown field '" + it.key() + "' on '" + p.type->name + "'");
@@ -215,9 +219,9 @@ void ContentLibrary::Impl::CheckMedia(const File& f, const FieldInfo& field, con
 Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, const std::string& text,
                                          const std::string& ptr) {
     Object* target = nullptr;
-    std::string where = text;
+    const std::string_view view = text;
     if (!text.empty() && text[0] == '#') {
-        auto it = f.ids.find(text.substr(1));
+        auto it = f.ids.find(view.substr(1));
         if (it == f.ids.end()) {
             Problem(f, ptr, "no object with id '" + text.substr(1) + "' in this file");
             return nullptr;
@@ -235,10 +239,10 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
         // would only point away from the cause.
         if (other->kind == FileKind::Invalid || other->broken) return nullptr;
         if (hash != std::string::npos) {
-            auto it = other->ids.find(text.substr(hash + 1));
+            auto it = other->ids.find(view.substr(hash + 1));
             if (it == other->ids.end() && other->shell) {
                 CompleteLate(*other);  // an object inside a shell is there once it is built in full
-                it = other->ids.find(text.substr(hash + 1));
+                it = other->ids.find(view.substr(hash + 1));
             }
             if (it == other->ids.end()) {
                 Problem(f, ptr, "no object with id '" + text.substr(hash + 1) + "' in '" + path + "'");
@@ -260,7 +264,7 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
             shell != shells.end())
             wantedShells.insert(shell->second);
     Object* adapted = desc.adapt(target);
-    if (!adapted) Problem(f, ptr, "'" + where + "' is not a " + desc.targetTypeName + " (or has none)");
+    if (!adapted) Problem(f, ptr, "'" + text + "' is not a " + desc.targetTypeName + " (or has none)");
     return adapted;
 }
 
@@ -268,19 +272,30 @@ Object* ContentLibrary::Impl::ResolveRef(const File& f, const TypeDesc& desc, co
 // against this file and the others.
 void ContentLibrary::Impl::LoadValue(const File& f, const TypeDesc& desc, void* field, const json& v,
                                      const std::string& ptr, const std::string& name) {
+    // The hooks reach the library, the file and the pointer through one pointer, small enough
+    // for the decoder's function objects to hold in place: a capture of the three would take a
+    // heap block for each hook of every field loaded.
+    struct Context {
+        Impl& lib;
+        const File& f;
+        const std::string& ptr;
+    } context{*this, f, ptr};
     ValueDecoder decoder;
-    decoder.problem = [&](const DecodeProblem& p) { Problem(f, ptr + p.at.pointer, p.sentence); };
-    decoder.reference = [&](const TypeDesc& d, void* value, const json& j, const DecodeAt& at) {
-        const std::string where = ptr + at.pointer;
+    decoder.problem = [c = &context](const DecodeProblem& p) {
+        c->lib.Problem(c->f, c->ptr + p.at.pointer, p.sentence);
+    };
+    decoder.reference = [c = &context](const TypeDesc& d, void* value, const json& j, const DecodeAt& at) {
+        const std::string where = c->ptr + at.pointer;
         if (d.kind == FieldKind::Callbacks)
-            LoadCallbacks(f, *static_cast<CallbackList*>(value), j, where, at.field);
+            c->lib.LoadCallbacks(c->f, *static_cast<CallbackList*>(value), j, where, at.field);
         else if (j.is_null())
             d.setRef(value, nullptr);
         else if (j.is_string())
-            d.setRef(value, ResolveRef(f, d, j.get<std::string>(), where));
+            d.setRef(value, c->lib.ResolveRef(c->f, d, j.get_ref<const std::string&>(), where));
         else
-            Problem(f, where, "field '" + at.field + "' expects a reference (\"#id\" or a content path), not " +
-                                  DescribeJson(j));
+            c->lib.Problem(c->f, where,
+                           "field '" + at.field + "' expects a reference (\"#id\" or a content path), not " +
+                               DescribeJson(j));
     };
     decoder.Decode(desc, field, v, name);
 }
