@@ -1,5 +1,7 @@
 #include "enemies/ai_controller.h"
 
+#include <string>
+
 #include "enemies/ai_info.h"
 #include "flow/game_manager.h"
 #include "flow/level_info.h"
@@ -9,6 +11,10 @@
 #include "platform/reflect.h"
 
 namespace mk::game {
+
+namespace {
+const std::string kWalking = "Walking";  // the animator's parameter, made once instead of every frame
+}  // namespace
 
 void AiController::Reflect(TypeBuilder<AiController>& b) {
     b.Field("speed", &AiController::speed).AtLeast(0)
@@ -50,9 +56,10 @@ void AiController::OnFrame() {
         return;
     }
     anim->applyRootMotion = false;
-    anim->SetBool("Walking", true);
-    aiVelocity.y += gravityvalue * engine().deltaTime();
-    controller->Move(walk, aiVelocity * engine().deltaTime());
+    anim->SetBool(kWalking, true);
+    const auto dt = engine().deltaTime();
+    aiVelocity.y += gravityvalue * dt;
+    controller->Move(walk, aiVelocity * dt);
 }
 
 void AiController::SetTargetNamed(const std::string& objectName) {

@@ -111,8 +111,9 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
                                vec3& normal) const {
     const btVector3 dir = ToBt(glm::normalize(to - from));
     const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
+    MoveSolids& move = moveSolids;
     btVector3 shapeLow, shapeHigh;
-    if (!moveSolids.ShapeBox(shapeLow, shapeHigh)) shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
+    if (!move.ShapeBox(shapeLow, shapeHigh)) shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     float bottom = -std::numeric_limits<float>::infinity();
     if (dir.y() >= 0) bottom = std::min(from.y, to.y) + shapeLow.y();
     // Upright: the identity basis, which is what the identity rotation gives to the last bit.
@@ -125,7 +126,7 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     // does not leave out are swept against, in the order the world's own sweep would take them
     // (of two hits at one distance, the first one counts).
     const SweepRay ray(a.getOrigin(), b.getOrigin());
-    std::vector<btBroadphaseProxy*>* onTheWay = moveSolids.OnTheWay(ray, shapeLow, shapeHigh);
+    std::vector<btBroadphaseProxy*>* onTheWay = move.OnTheWay(ray, shapeLow, shapeHigh);
     if (!onTheWay) {
         onTheWay = &broadphase.FindSolids(layerMatrix[s.desc.layer & 31], ray, shapeLow, shapeHigh);
         std::erase_if(*onTheWay, [&](const btBroadphaseProxy* p) { return !MeetsInAMove(*this, s, p); });
@@ -164,9 +165,21 @@ bool PhysicsImpl::SweepCapsule(const PhysicsSlot& s, const vec3& from, const vec
     return true;
 }
 
-bool PhysicsImpl::Slide(const PhysicsSlot& s, const CharacterController& cc, vec3& pos, const vec3& delta) const {
-    const float skin = std::max(cc.skinWidth, 1e-4f);
-    const float walkable = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
+namespace {
+
+// What a move's slides and its ground probe take from the controller, worked out once a move.
+struct SlideLimits {
+    float skin;      // how far a slide backs off from what it meets
+    float walkable;  // the least upward share of a normal that counts as ground
+    explicit SlideLimits(const CharacterController& cc)
+        : skin(std::max(cc.skinWidth, 1e-4f)),
+          walkable(std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)))) {}
+};
+
+bool SlideBy(const PhysicsImpl& impl, const PhysicsSlot& s, const SlideLimits& limits, vec3& pos,
+             const vec3& delta) {
+    const float skin = limits.skin;
+    const float walkable = limits.walkable;
     bool grounded = false;
     vec3 remaining = delta;
     for (int iter = 0; iter < kMoveIterations; ++iter) {
@@ -174,7 +187,7 @@ bool PhysicsImpl::Slide(const PhysicsSlot& s, const CharacterController& cc, vec
         if (len < 1e-6f) break;
         float fraction = 1;
         vec3 n;
-        if (!SweepCapsule(s, pos, pos + remaining, fraction, n)) {
+        if (!impl.SweepCapsule(s, pos, pos + remaining, fraction, n)) {
             pos += remaining;
             break;
         }
@@ -199,6 +212,12 @@ bool PhysicsImpl::Slide(const PhysicsSlot& s, const CharacterController& cc, vec
     return grounded;
 }
 
+}  // namespace
+
+bool PhysicsImpl::Slide(const PhysicsSlot& s, const CharacterController& cc, vec3& pos, const vec3& delta) const {
+    return SlideBy(*this, s, SlideLimits(cc), pos, delta);
+}
+
 void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fall) {
     PhysicsSlot& s = *cc.slot_;
     SyncNew();
@@ -206,13 +225,14 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
     Transform& t = cc.transform();
     const vec3 offset = s.desc.center * s.scale;
     vec3 pos = t.position() + offset;
-    const float skin = std::max(cc.skinWidth, 1e-4f);
+    const SlideLimits limits(cc);
+    const float skin = limits.skin;
     const vec3 probe(0, -(2 * skin + 0.02f), 0);
     btVector3 shapeLow, shapeHigh;
     s.shape->getAabb(btTransform::getIdentity(), shapeLow, shapeHigh);
     const MoveUnderWay underWay;
     FindMoveSolids(*this, s, pos, walk, fall, skin, -probe.y, shapeLow, shapeHigh);
-    bool grounded = Slide(s, cc, pos, walk);
+    bool grounded = SlideBy(*this, s, limits, pos, walk);
     bool boxKnown = false;  // the walk's placing showed how the world boxes this capsule
     if (fall != vec3(0.0f)) {
         // The fall starts where the walk put the object, to the last bit, with the body
@@ -221,14 +241,13 @@ void PhysicsImpl::Move(CharacterController& cc, const vec3& walk, const vec3& fa
         Place(s, t, pos, offset);
         boxKnown = BoxAsTheWorldMakesIt(s, shapeLow, shapeHigh, s.body->getWorldTransform().getOrigin());
         pos = t.position() + offset;
-        grounded = Slide(s, cc, pos, fall);
+        grounded = SlideBy(*this, s, limits, pos, fall);
     }
     const vec3& last = fall != vec3(0.0f) ? fall : walk;
     if (!grounded && last.y <= 0) {
-        const float walkable = std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
         float fraction = 1;
         vec3 n;
-        grounded = SweepCapsule(s, pos, pos + probe, fraction, n) && n.y >= walkable;
+        grounded = SweepCapsule(s, pos, pos + probe, fraction, n) && n.y >= limits.walkable;
     }
     cc.grounded_ = grounded;
     if (!boxKnown) {
