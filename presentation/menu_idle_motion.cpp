@@ -111,27 +111,12 @@ void MenuIdleMotion::Gather() {
     }
 }
 
-namespace {
-// Frames in a row whose waves may be turned on from the frame before, after which they are made
-// afresh from the time: each turn rounds in the last bits of a double, and a frame's step may
-// differ from the one the turn was made for by kSameStep, so the turned waves stay within about
-// 1e-10 of the ones made afresh.
-constexpr int kTurnedFramesAtMost = 60;
-// Frames of one length still differ in the last bits of the running time's steps.
-constexpr double kSameStep = 1e-12;
-}  // namespace
-
 void MenuIdleMotion::UpdateWaves(double time) {
     waves_.resize(enemies_.size());
-    const double step = time - wavesTime_;
-    wavesTime_ = time;
-    const bool turnOn = ++turnedFrames_ <= kTurnedFramesAtMost;
-    if (!turnOn) turnedFrames_ = 0;
     for (size_t i = 0; i < waves_.size(); ++i) {
         EnemyWave& w = waves_[i];
         if (shiftSeconds <= 0.0f) {
             w.shift = w.heft = 0.0f;
-            w.hasLast = false;
             continue;
         }
         if (w.seconds != shiftSeconds) {
@@ -140,32 +125,12 @@ void MenuIdleMotion::UpdateWaves(double time) {
             const double lag = 2.0 * std::numbers::pi * (shiftSeconds / 4.0) / w.beat.length;
             w.lagCos = std::cos(lag);
             w.lagSin = std::sin(lag);
-            w.hasLast = false;
-            w.stepSeconds = -1;
         }
-        // The same wave as ShiftWave(i, shiftSeconds, time): last frame's angle turned by the
-        // angle of this frame's step (sin(a + b) and cos(a + b) from those of a and b), or made
-        // afresh; the weapon's is its sine `lag` back.
-        const bool sameStep = w.stepSeconds >= 0 && std::abs(step - w.stepSeconds) <= kSameStep;
-        if (turnOn && w.hasLast && sameStep) {
-            const double s = w.sin * w.stepCos + w.cos * w.stepSin;
-            const double c = w.cos * w.stepCos - w.sin * w.stepSin;
-            w.sin = s;
-            w.cos = c;
-        } else {
-            const double angle = 2.0 * std::numbers::pi * (time / w.beat.length + w.beat.start);
-            w.sin = std::sin(angle);
-            w.cos = std::cos(angle);
-            w.hasLast = true;
-            if (!sameStep && step > 0) {
-                const double turn = 2.0 * std::numbers::pi * step / w.beat.length;
-                w.stepCos = std::cos(turn);
-                w.stepSin = std::sin(turn);
-                w.stepSeconds = step;
-            }
-        }
-        w.shift = static_cast<float>(w.sin);
-        w.heft = static_cast<float>(w.sin * w.lagCos - w.cos * w.lagSin);
+        // The same wave as ShiftWave(i, shiftSeconds, time); the weapon's is its sine `lag` back.
+        const double angle = 2.0 * std::numbers::pi * (time / w.beat.length + w.beat.start);
+        const double s = std::sin(angle), c = std::cos(angle);
+        w.shift = static_cast<float>(s);
+        w.heft = static_cast<float>(s * w.lagCos - c * w.lagSin);
     }
 }
 

@@ -48,22 +48,14 @@ private:
     static Beat BeatOf(int32_t index, float seconds);
     // One frame's weight shift of an enemy, on its own beat, and its weapon's a quarter beat
     // later: the weapon's lag is an angle of the enemy's wave, whose cosine and sine are kept
-    // with the beat they were made for. The wave's own angle is turned on from the last frame
-    // by the frame's step, whose cosine and sine are kept too, so a frame of the usual length
-    // takes no sine or cosine at all (UpdateWaves).
+    // with the beat they were made for, so a frame takes one sine and cosine per enemy.
     struct EnemyWave {
         Beat beat;
         float seconds = -1.0f;  // shiftSeconds the beat and lag were made for
         double lagCos = 1, lagSin = 0;
-        double sin = 0, cos = 1;         // of the wave's angle at the last frame
-        double stepCos = 1, stepSin = 0;  // of the angle the wave goes in `stepSeconds`
-        double stepSeconds = -1;         // the frame step those were made for; < 0: none
-        bool hasLast = false;            // sin and cos hold the wave at the last frame
         float shift = 0.0f, heft = 0.0f;  // this frame's waves
     };
     void UpdateWaves(double time);
-    double wavesTime_ = 0;      // the time of the last frame's waves
-    int turnedFrames_ = 0;      // frames in a row whose waves were turned on from the one before
 
     enum class Motion { Breath, Step, Swing, Heft };
     struct Pose {
