@@ -36,6 +36,12 @@ bool SameBox(const btDbvtVolume& a, const btDbvtVolume& b) {
 
 SolidsBroadphase::SolidsBroadphase() : btDbvtBroadphase(&pairs_) {}
 
+void SolidsBroadphase::Changed(const Leaf& leaf) {
+    TreeState& state = StateOf(leaf);
+    state.changedAt = steps_;
+    state.gridCurrent = false;
+}
+
 void SolidsBroadphase::NoteFilled(const Leaf& leaf) {
     uint64_t& filled = leaf.solid ? solidTrees_ : otherTrees_;
     const uint64_t bit = uint64_t{1} << leaf.group;
@@ -58,6 +64,7 @@ void SolidsBroadphase::Refresh(const btBroadphaseProxy* proxy) {
     if (SameBox(leaf->node->volume, box)) return;
     btDbvtVolume copy = box;
     TreeOf(*leaf).update(leaf->node, copy);
+    Changed(*leaf);
 }
 
 btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
@@ -83,6 +90,7 @@ btBroadphaseProxy* SolidsBroadphase::createProxy(const btVector3& aabbMin, const
     leaf.group = std::has_single_bit(group) ? std::countr_zero(group) : kMixedGroups;
     leaf.solid = s && !s->desc.trigger;
     leaf.node = TreeOf(leaf).insert(proxy->leaf->volume, proxy);
+    Changed(leaf);
     NoteFilled(leaf);
     object->setUserIndex3(place);
 
@@ -94,6 +102,7 @@ void SolidsBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* disp
     if (Leaf* leaf = LeafOf(proxy)) {
         TreeOf(*leaf).remove(leaf->node);
         leaf->node = nullptr;
+        Changed(*leaf);
         NoteFilled(*leaf);
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         freeLeaves_.push_back(object->getUserIndex3());
@@ -151,6 +160,7 @@ void SolidsBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) settling_.push_back(p);
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
     for (btDbvtProxy* p : settling_) Refresh(p);
+    ++steps_;
 }
 
 void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
@@ -163,10 +173,14 @@ void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
         if (leaf->data != proxy) met_.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
         return true;
     };
-    for (uint64_t trees = solidTrees_ & meets; trees; trees &= trees - 1)
-        VisitTouching(solids_[std::countr_zero(trees)], box, stack_, collect);
-    for (uint64_t trees = otherTrees_ & meets; trees; trees &= trees - 1)
-        VisitTouching(others_[std::countr_zero(trees)], box, stack_, collect);
+    for (uint64_t trees = solidTrees_ & meets; trees; trees &= trees - 1) {
+        const int g = std::countr_zero(trees);
+        Walk(solids_[g], solidStates_[g], box, collect);
+    }
+    for (uint64_t trees = otherTrees_ & meets; trees; trees &= trees - 1) {
+        const int g = std::countr_zero(trees);
+        Walk(others_[g], otherStates_[g], box, collect);
+    }
     m_newpairs += static_cast<int>(met_.size());
     // Handing the cache a pair it has, or one its filter turns away, changes nothing (the
     // filter only reads the proxies and their bodies): only the new pairs need the walk order.
@@ -187,12 +201,15 @@ void SolidsBroadphase::FindPairs(btDbvtProxy* proxy, bool fixedTreeFirst) {
     if (m_newpairs >= pairs) return;
     auto count = [&](const btDbvtNode* leaf) { return leaf->data == proxy || ++m_newpairs < pairs; };
     const uint64_t unmet = ~meets & ((uint64_t{1} << kMixedGroups) - 1);
-    auto countIn = [&](const std::array<btDbvt, kGroups>& trees, uint64_t filled) {
-        for (filled &= unmet; filled; filled &= filled - 1)
-            if (!VisitTouching(trees[std::countr_zero(filled)], box, stack_, count)) return false;
+    auto countIn = [&](const std::array<btDbvt, kGroups>& trees, std::array<TreeState, kGroups>& states,
+                       uint64_t filled) {
+        for (filled &= unmet; filled; filled &= filled - 1) {
+            const int g = std::countr_zero(filled);
+            if (!Walk(trees[g], states[g], box, count)) return false;
+        }
         return true;
     };
-    if (countIn(solids_, solidTrees_)) countIn(others_, otherTrees_);
+    if (countIn(solids_, solidStates_, solidTrees_)) countIn(others_, otherStates_, otherTrees_);
 }
 
 }  // namespace mk::detail

@@ -13,12 +13,19 @@
 // and keeps the count of boxes met that sizes the broadphase's pair clean-up (see
 // physics_broadphase.cpp), so the world ends up with the same pairs, in the same order, step
 // for step.
+//
+// The pair walk and its count go into a tree that has stood still since before the last step
+// (the towers' trigger volumes, the tiles, the towers) through a grid of its leaves
+// (physics_box_grid.h), which meets the same leaves in another order: the walk sorts what it
+// met in the broadphase's own order, and the count only counts. (The sweeps' search, measured
+// through the grids too, did not gain by them: it goes down the trees.)
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics_box_grid.h"
 #include "platform/physics_pairs.h"
 
 namespace mk::detail {
@@ -54,6 +61,9 @@ bool VisitTouching(const btDbvt& tree, const btDbvtVolume& box, std::vector<cons
     return true;
 }
 
+// Trees with fewer leaves than this are walked down the tree even when still.
+constexpr int kGridLeastLeaves = 12;
+
 class SolidsBroadphase : public btDbvtBroadphase {
 public:
     // The pairs are kept in a PairCache, which finds a leaving proxy's pairs without a walk.
@@ -86,6 +96,8 @@ public:
                                                 const btVector3& aabbMax) const;
     // Puts proxies in the order in which rayTest reaches them.
     static void SortInWalkOrder(std::vector<btBroadphaseProxy*>& proxies);
+    // How many walks into a tree went through its grid (Walk), for tests and profiles.
+    size_t GridWalks() const { return gridWalks_; }
 
 private:
     // Trees by group: one per layer bit, and one for proxies whose group is not a single bit
@@ -98,6 +110,22 @@ private:
         btDbvtNode* node = nullptr;  // null: a free place
     };
     btDbvt& TreeOf(const Leaf& leaf) { return leaf.solid ? solids_[leaf.group] : others_[leaf.group]; }
+    // What the walks know of a tree: the broadphase step in which it last changed, and its grid.
+    struct TreeState {
+        uint64_t changedAt = 0;
+        bool gridCurrent = false;  // the grid was built since the tree last changed
+        BoxGrid grid;
+    };
+    TreeState& StateOf(const Leaf& leaf) { return leaf.solid ? solidStates_[leaf.group] : otherStates_[leaf.group]; }
+    // Every insert, remove and update of a leaf of our trees goes through here, which makes the
+    // tree's grid out of date and the tree not still.
+    void Changed(const Leaf& leaf);
+    // Calls `visit` on every leaf of the tree whose box touches `box` (VisitTouching), through
+    // the tree's grid when the tree has stood still since before the last broadphase step and
+    // has enough leaves for the grid to pay (built at the first such walk, then kept while the
+    // tree stays unchanged), else down the tree.
+    template <class Visit>
+    bool Walk(const btDbvt& tree, TreeState& state, const btDbvtVolume& box, Visit&& visit) const;
     // A proxy's leaf is found through its collision object's third user index, which holds its
     // place in `leaves_` (-1, the library's default, for none); nothing else in the game uses it.
     Leaf* LeafOf(const btBroadphaseProxy* proxy);
@@ -117,6 +145,9 @@ private:
     // empties its tree, the only calls that change whether a tree is empty.
     uint64_t solidTrees_ = 0, otherTrees_ = 0;
     void NoteFilled(const Leaf& leaf);
+    mutable std::array<TreeState, kGroups> solidStates_, otherStates_;
+    uint64_t steps_ = 0;  // broadphase steps so far (calculateOverlappingPairs)
+    mutable size_t gridWalks_ = 0;
     std::vector<Leaf> leaves_;
     std::vector<int> freeLeaves_;
     // Scratch, kept to spare allocations.
@@ -125,5 +156,23 @@ private:
     std::vector<btBroadphaseProxy*> met_;
     std::vector<btDbvtProxy*> settling_;
 };
+
+template <class Visit>
+bool SolidsBroadphase::Walk(const btDbvt& tree, TreeState& state, const btDbvtVolume& box, Visit&& visit) const {
+    // The walk's first test, which passes over a whole tree out of reach (the tiles' and their
+    // sensors' below a flying missile).
+    if (!tree.m_root || !Intersect(tree.m_root->volume, box)) return true;
+    if (tree.m_leaves >= kGridLeastLeaves && state.changedAt + 1 < steps_) {
+        if (!state.gridCurrent) {
+            state.grid.Build(tree, stack_);
+            state.gridCurrent = true;
+        }
+        if (state.grid.Answers(box)) {
+            ++gridWalks_;
+            return state.grid.Visit(box, visit);
+        }
+    }
+    return VisitTouching(tree, box, stack_, visit);
+}
 
 }  // namespace mk::detail

@@ -7,7 +7,8 @@
 // order in each stage list (ours handed a proxy's own box the way the step hands it to a body at
 // rest, the library's its setAabb), and after every step their pair clean-up must stand at the
 // same place; the sweeps' search of the solid colliders must hand over what the library's ray
-// walk reaches, in its order.
+// walk reaches, in its order. Trees that stand still are walked through their grids (one run
+// has a layer of large boxes that never move, as the towers' trigger volumes).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,9 @@ struct BroadphaseRun {
     float mixedShare;    // how many things have a group of two layers
     float teleportShare;
     unsigned seed;
+    // Layer 0's things are large and never move nor go, as the towers' trigger volumes: their
+    // trees stand still, and the walks into them go through their grids.
+    bool stillLargeLayer = false;
 };
 
 void PrintTo(const BroadphaseRun& run, std::ostream* out) { *out << run.name; }
@@ -117,6 +121,7 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
         slots[i].desc.layer = layer;
         slots[i].desc.trigger = chance(0.5f);
         t.half = btVector3(uniform(0.1f, 1.5f), uniform(0.1f, 1.5f), uniform(0.1f, 1.5f));
+        if (run.stillLargeLayer && layer == 0) t.half = btVector3(uniform(1, 4), uniform(0.5f, 2), uniform(1, 4));
         t.centre = anywhere();
     }
 
@@ -181,6 +186,7 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
                 continue;
             }
             if (chance(calm)) continue;  // left alone: it moves to the fixed tree after a while
+            if (run.stillLargeLayer && slots[i].desc.layer == 0) continue;
             const float roll = uniform(0, 1);
             if (roll < 0.04f) {
                 for (Side* s : sides) {
@@ -259,6 +265,9 @@ TEST_P(BroadphaseBesideLibrarys, SamePairsInTheSameOrderStepForStep) {
     EXPECT_GT(sweepsWithOrder, 0u);
     EXPECT_GT(rests, 0u);
     EXPECT_GT(restsInFixedTree, 0u);
+    if (run.stillLargeLayer) {
+        EXPECT_GT(static_cast<SolidsBroadphase&>(*ours.broadphase).GridWalks(), run.steps * 10u);
+    }
     for (Side* s : sides)
         for (btBroadphaseProxy*& p : s->proxies)
             if (p) s->broadphase->destroyProxy(p, &dispatcher);
@@ -271,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BroadphaseRun{"GameFilterManyThings", 160, 150, 12, true, 0.0f, 0.02f, 2},
                       BroadphaseRun{"GameFilterMixedGroups", 100, 200, 8, true, 0.2f, 0.05f, 3},
                       BroadphaseRun{"LibraryFilterMixedGroups", 100, 200, 8, false, 0.2f, 0.05f, 4},
-                      BroadphaseRun{"ManyTeleports", 120, 150, 10, true, 0.1f, 0.3f, 5}),
+                      BroadphaseRun{"ManyTeleports", 120, 150, 10, true, 0.1f, 0.3f, 5},
+                      BroadphaseRun{"StillLargeLayer", 240, 150, 14, true, 0.0f, 0.02f, 6, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
