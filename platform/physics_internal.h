@@ -8,8 +8,16 @@
 //   physics_contacts.cpp    a step's contacts -> trigger and collision events, and their delivery
 //   physics_queries.cpp     rays and overlap spheres
 //   physics_controller.cpp  character controllers: sweeps, sliding, ground check
+//   physics_ground.cpp      what a walker's sweep meets, worked out directly where that is known
+//   physics_move_solids.cpp the solids a walker's move can meet, searched for once a move
+//   physics_move_box.h      a walker's box at the end of its move, without a second box update
 //   physics_solids.cpp      the solid colliders a sweep meets, from the broadphase's trees by layer
 //   physics_broadphase.cpp  the broadphase's trees by layer, and its pair walk through them
+//   physics_box_grid.cpp    a grid of a still tree's leaves, walked instead of the tree
+//   physics_pairs.cpp       the broadphase's pair cache, with every proxy's partners
+//   physics_boxes.cpp       the step's box pass: moved bodies' boxes to the broadphase
+//   physics_narrow.cpp      the pair pass's skip of round shapes that are far apart
+//   physics_dispatch.cpp    the pair pass's walk, in the library's deterministic order
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
