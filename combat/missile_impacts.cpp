@@ -12,11 +12,19 @@ namespace mk::game {
 
 namespace {
 
-// The colliders in the sphere, into the missile's own list (kept from hit to hit).
-const std::vector<Collider*>& InSphere(Engine& engine, const vec3& centre, float radius, std::vector<Collider*>& hits) {
-    if (PhysicsWorld* physics = engine.module<PhysicsWorld>()) physics->OverlapSphere(centre, radius, hits);
+// The colliders in the sphere that `keep` accepts, into the missile's own list (kept from hit
+// to hit); the others are not even tested against the sphere.
+const std::vector<Collider*>& InSphere(Engine& engine, const vec3& centre, float radius, std::vector<Collider*>& hits,
+                                       PhysicsWorld::ColliderTest keep) {
+    if (PhysicsWorld* physics = engine.module<PhysicsWorld>()) physics->OverlapSphere(centre, radius, hits, keep);
     else hits.clear();
     return hits;
+}
+
+bool OnAnEnemy(const Collider& c) { return c.object().tag() == Tags::Enemy; }
+bool OnATowerOrThePrincess(const Collider& c) {
+    const std::string& tag = c.object().tag();
+    return tag == Tags::Tower || tag == Tags::Princess;
 }
 
 // The damage receivers (AiDetection, TowerDetection, PrincessDetection) are reached by type
@@ -54,8 +62,8 @@ void AreaMissileDetection::OnCollision(const Collision& collision) {
     if (once) return;
     if (collision.object && collision.object->tag() == Tags::Enemy) {
         // Centred on the missile itself, not on the contact; one hit per enemy collider found.
-        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius, hits_)) {
-            if (!c || c->object().tag() != Tags::Enemy) continue;
+        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius, hits_, OnAnEnemy)) {
+            if (!c) continue;
             DamageReceiver(c->object(), "AiDetection", bulletDamage);
         }
     }
@@ -72,7 +80,8 @@ void RockMissileDetection::Reflect(TypeBuilder<RockMissileDetection>& b) {
 
 void RockMissileDetection::OnCollision(const Collision& collision) {
     if (collision.object && collision.object->tag() == Tags::Tower) {
-        for (Collider* c : InSphere(engine(), object().transform().position(), explosionAreaRadius, hits_)) {
+        const vec3 centre = object().transform().position();
+        for (Collider* c : InSphere(engine(), centre, explosionAreaRadius, hits_, OnATowerOrThePrincess)) {
             if (!c) continue;
             SceneObject& hit = c->object();
             if (hit.tag() == Tags::Tower) DamageReceiver(hit, "TowerDetection", bulletDamage);

@@ -203,6 +203,11 @@ public:
     std::vector<Collider*> OverlapSphere(const vec3& center, float radius, uint32_t layerMask = ~0u);
     // The same into `out` (emptied first), for a caller that keeps its storage between queries.
     void OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
+    // The same, only of the colliders `keep` accepts: the others are not tested at all (a
+    // blast that hurts enemies alone need not work out which tiles and towers it touches).
+    using ColliderTest = bool (*)(const Collider&);
+    void OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& out, ColliderTest keep,
+                       uint32_t layerMask = ~0u);
 
     size_t colliderCount() const;
 

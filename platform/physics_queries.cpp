@@ -41,8 +41,14 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     QueryFilter filter;
     const btCollisionObject* probe;
     std::vector<Collider*>& found;
-    Overlaps(QueryFilter f, const btCollisionObject* p, std::vector<Collider*>& out) : filter(f), probe(p), found(out) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(SlotOf(proxy)); }
+    PhysicsWorld::ColliderTest keep;
+    Overlaps(QueryFilter f, const btCollisionObject* p, std::vector<Collider*>& out, PhysicsWorld::ColliderTest k)
+        : filter(f), probe(p), found(out), keep(k) {}
+    // Asked before the shapes are tested against the probe.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const PhysicsSlot* s = SlotOf(proxy);
+        return filter.Accepts(s) && (!keep || (s->collider && keep(*s->collider)));
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() > 0) return 0;
@@ -114,13 +120,18 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const vec3& center, float rad
 }
 
 void PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& found, uint32_t layerMask) {
+    OverlapSphere(center, radius, found, nullptr, layerMask);
+}
+
+void PhysicsWorld::OverlapSphere(const vec3& center, float radius, std::vector<Collider*>& found, ColliderTest keep,
+                                 uint32_t layerMask) {
     found.clear();
     if (autoSyncTransforms) impl_->SyncForQuery();
     btSphereShape sphere(std::max(radius, detail::kMinSize));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    Overlaps cb({layerMask, queriesHitTriggers}, &probe, found);
+    Overlaps cb({layerMask, queriesHitTriggers}, &probe, found, keep);
     impl_->world.contactTest(&probe, cb);
     std::sort(found.begin(), found.end(),
               [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });

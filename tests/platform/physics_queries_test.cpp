@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Masks, RayMask,
                                            RayCase{"emptyLayer", 1u << 7, true, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+bool NotNamedC(const mk::Collider& c) { return c.object().name() != "C"; }
+
 // Overlaps come in the order the colliders were made, not by distance or position; colliders
 // just outside are left out; the layer mask and the trigger setting apply. The form that fills
-// a kept list answers the same, whatever the list held from the query before.
+// a kept list answers the same, whatever the list held from the query before, and the form
+// with a collider test answers the same less what the test turns down.
 TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
     // Made far-to-near so creation order differs from distance order.
     Make("C", Shape::Box, vec3(1.8f, 0, 0), 1.0f);
@@ -76,6 +80,12 @@ TEST_F(PhysicsTest, OverlapSphereOrderAndFilters) {
         std::vector<std::string> fromKept;
         for (mk::Collider* c : kept) fromKept.push_back(c->object().name());
         EXPECT_EQ(fromKept, out);
+        physics->OverlapSphere(vec3(0), 2.0f, kept, &NotNamedC, mask);
+        std::vector<std::string> tested, expected;
+        for (mk::Collider* c : kept) tested.push_back(c->object().name());
+        std::copy_if(out.begin(), out.end(), std::back_inserter(expected),
+                     [](const std::string& n) { return n != "C"; });
+        EXPECT_EQ(tested, expected);
         return out;
     };
     EXPECT_EQ(names(~0u), (std::vector<std::string>{"C", "B", "A", "D"}));
